@@ -1,0 +1,3 @@
+#include "configurator/lifecycle.h"
+
+int main() { return WinMain(); }

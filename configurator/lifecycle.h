@@ -1,0 +1,3 @@
+#pragma once
+int WinMain();
+void Initialize();
