@@ -1,1 +1,3 @@
-// placeholder
+#include "configurator/lifecycle.h"
+int WinMain() { return 0; }
+void Initialize() {}
