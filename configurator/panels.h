@@ -1,0 +1,3 @@
+#pragma once
+// Moves a sliding swatch panel by one step and ends the slide at its place.
+void StepPanelSlide();

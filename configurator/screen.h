@@ -1,0 +1,3 @@
+#pragma once
+// Composes the whole picture on the back screen, every frame.
+void DrawScreen();
