@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "configurator/lifecycle.h"
 #include "configurator/program_state.h"
 #include "configurator/state_block.h"
+#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 
 class ProgramTest : public ::testing::Test {
