@@ -1,0 +1,116 @@
+// WAV sounds on SDL_mixer: each sound owns a run of mixer channels, its play buffers.
+#include <SDL_mixer.h>
+
+#include <map>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/sdl_testing.h"
+
+namespace sdlplatform {
+namespace {
+
+constexpr int kMostPlayBuffers = 16;
+
+struct Sound {
+  Mix_Chunk* chunk = nullptr;
+  int firstChannel = 0;
+  int buffers = 1;
+  int next = 0;
+};
+
+std::map<int, Sound>& Sounds() {
+  static std::map<int, Sound> sounds;
+  return sounds;
+}
+
+int& ChannelsInUse() {
+  static int used = 0;
+  return used;
+}
+
+}  // namespace
+
+void OpenSound() {
+  Runtime& rt = CurrentRuntime();
+  rt.audioOpen = false;
+  ChannelsInUse() = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  Mix_AllocateChannels(0);
+  rt.audioOpen = true;
+}
+
+void CloseSound() {
+  Runtime& rt = CurrentRuntime();
+  if (rt.audioOpen) {
+    Mix_HaltChannel(-1);
+    for (auto& entry : Sounds()) Mix_FreeChunk(entry.second.chunk);
+    Mix_CloseAudio();
+  }
+  Sounds().clear();
+  ChannelsInUse() = 0;
+  rt.audioOpen = false;
+}
+
+void PauseSounds() {
+  if (CurrentRuntime().audioOpen) Mix_Pause(-1);
+}
+
+void ResumeSounds() {
+  if (CurrentRuntime().audioOpen) Mix_Resume(-1);
+}
+
+}  // namespace sdlplatform
+
+using namespace sdlplatform;
+
+int LoadSoundFile(const char* path, int playBuffers, int /*unused*/) {
+  Runtime& rt = CurrentRuntime();
+  if (!rt.started || !rt.audioOpen || path == nullptr) return -1;
+  std::string file;
+  if (!ResolveAssetPath(path, &file)) return -1;
+  const int buffers = playBuffers < 1 ? 1 : (playBuffers > kMostPlayBuffers ? kMostPlayBuffers
+                                                                          : playBuffers);
+  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  if (chunk == nullptr) return -1;
+  const int first = ChannelsInUse();
+  if (Mix_AllocateChannels(first + buffers) < first + buffers) {
+    Mix_FreeChunk(chunk);
+    return -1;
+  }
+  const int handle = NextPlatformHandle();
+  if (handle <= 0) {
+    Mix_FreeChunk(chunk);
+    return -1;
+  }
+  ChannelsInUse() = first + buffers;
+  Sound sound;
+  sound.chunk = chunk;
+  sound.firstChannel = first;
+  sound.buffers = buffers;
+  Sounds()[handle] = sound;
+  return handle;
+}
+
+int PlaySoundHandle(int handle, int /*playType*/, int /*restart*/) {
+  if (!CurrentRuntime().audioOpen) return -1;
+  auto found = Sounds().find(handle);
+  if (found == Sounds().end()) return -1;
+  Sound& sound = found->second;
+  const int channel = sound.firstChannel + sound.next;
+  sound.next = (sound.next + 1) % sound.buffers;
+  // A channel still sounding starts over from the beginning.
+  return Mix_PlayChannel(channel, sound.chunk, 0) == channel ? 0 : -1;
+}
+
+int TestSoundBufferChannel(int soundHandle, int buffer) {
+  auto found = Sounds().find(soundHandle);
+  if (found == Sounds().end() || buffer < 0 || buffer >= found->second.buffers) return -1;
+  return found->second.firstChannel + buffer;
+}
+
+bool TestAudioOpen() { return CurrentRuntime().audioOpen; }
