@@ -2,7 +2,6 @@
 #include <climits>
 #include <string>
 
-#include "configurator/swatch_grids.h"
 #include "platform/platform.h"
 #include "tests/support/program_fixture.h"
 
@@ -316,6 +315,9 @@ TEST_F(InputModeOneTest, HeldRightFlipsOnceAndLeftDoesNothing) {
   Frame(kRowX, RowY(1), kMouseLeft);
   EXPECT_EQ(stateBlock.modeOneToggle, 0);
   EXPECT_EQ(stateBlock.panelState, NoPanel);
+  // A right press that follows a held left one is not fresh.
+  Frame(kRowX, RowY(1), kMouseRight);
+  EXPECT_EQ(stateBlock.modeOneToggle, 0);
   EXPECT_EQ(Clicks(), 2);
 }
 
