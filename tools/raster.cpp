@@ -1,0 +1,399 @@
+#include "raster.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace art {
+
+Colour rgb(int r, int g, int b, float a) { return Colour{float(r), float(g), float(b), a}; }
+
+Colour mix(const Colour& c, const Colour& d, float t) {
+  return Colour{c.r + (d.r - c.r) * t, c.g + (d.g - c.g) * t, c.b + (d.b - c.b) * t,
+                c.a + (d.a - c.a) * t};
+}
+
+Colour withAlpha(Colour c, float a) {
+  c.a = a;
+  return c;
+}
+
+Canvas::Canvas(int w, int h) : w_(w), h_(h), px_(size_t(w) * size_t(h), Colour{0, 0, 0, 0}) {}
+
+Colour Canvas::get(int x, int y) const { return px_[size_t(y) * w_ + x]; }
+
+void Canvas::set(int x, int y, const Colour& c) { px_[size_t(y) * w_ + x] = c; }
+
+void Canvas::blend(int x, int y, const Colour& s, float coverage) {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+  float sa = s.a * coverage;
+  if (sa <= 0) return;
+  Colour& d = px_[size_t(y) * w_ + x];
+  if (sa >= 1) {
+    d = Colour{s.r, s.g, s.b, 1};
+    return;
+  }
+  float oa = sa + d.a * (1 - sa);
+  if (oa <= 0) return;
+  float k = d.a * (1 - sa);
+  d.r = (s.r * sa + d.r * k) / oa;
+  d.g = (s.g * sa + d.g * k) / oa;
+  d.b = (s.b * sa + d.b * k) / oa;
+  d.a = oa;
+}
+
+void Canvas::cutOut(const Canvas& mask) {
+  for (int y = 0; y < h_ && y < mask.h_; ++y)
+    for (int x = 0; x < w_ && x < mask.w_; ++x) px_[size_t(y) * w_ + x].a *= 1 - mask.get(x, y).a;
+}
+
+static Box clip(Box b, const Canvas& c) {
+  return Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, c.width()), std::min(b.y1, c.height())};
+}
+
+void fill(Canvas& c, Box box, const Inside& inside, const Shader& shade) {
+  box = clip(box, c);
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      int n = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+          if (inside(x + (i + 0.5f) / 4, y + (j + 0.5f) / 4)) ++n;
+      if (n) c.blend(x, y, shade(x + 0.5f, y + 0.5f), n / 16.0f);
+    }
+}
+
+void fill(Canvas& c, Box box, const Inside& inside, Colour colour) {
+  fill(c, box, inside, [colour](float, float) { return colour; });
+}
+
+void paint(Canvas& c, Box box, const Shader& shade) {
+  box = clip(box, c);
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) c.blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
+}
+
+float segmentDistance(Pt p, Pt a, Pt b) {
+  float dx = b.x - a.x, dy = b.y - a.y;
+  float len2 = dx * dx + dy * dy;
+  float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0f, 1.0f);
+  float ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+Inside capsule(Pt a, Pt b, float r) {
+  return [a, b, r](float x, float y) { return segmentDistance({x, y}, a, b) <= r; };
+}
+
+Box capsuleBox(Pt a, Pt b, float r) {
+  return Box{int(std::floor(std::min(a.x, b.x) - r - 1)), int(std::floor(std::min(a.y, b.y) - r - 1)),
+             int(std::ceil(std::max(a.x, b.x) + r + 1)), int(std::ceil(std::max(a.y, b.y) + r + 1))};
+}
+
+Inside polyline(std::vector<Pt> pts, float r) {
+  return [pts, r](float x, float y) {
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+      if (segmentDistance({x, y}, pts[i], pts[i + 1]) <= r) return true;
+    return false;
+  };
+}
+
+void stroke(Canvas& c, const std::vector<Pt>& pts, float r, Colour colour) {
+  Box all = clip(polylineBox(pts, r), c);
+  if (all.x1 <= all.x0 || all.y1 <= all.y0) return;
+  int w = all.x1 - all.x0;
+  std::vector<uint8_t> near(size_t(w) * (all.y1 - all.y0), 0);
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    Box b = clip(capsuleBox(pts[i], pts[i + 1], r), c);
+    for (int y = b.y0; y < b.y1; ++y)
+      for (int x = b.x0; x < b.x1; ++x)
+        if (segmentDistance({x + 0.5f, y + 0.5f}, pts[i], pts[i + 1]) <= r + 1) near[size_t(y - all.y0) * w + (x - all.x0)] = 1;
+  }
+  for (int y = all.y0; y < all.y1; ++y)
+    for (int x = all.x0; x < all.x1; ++x) {
+      if (!near[size_t(y - all.y0) * w + (x - all.x0)]) continue;
+      int n = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+          Pt p{x + (i + 0.5f) / 4, y + (j + 0.5f) / 4};
+          for (size_t k = 0; k + 1 < pts.size(); ++k)
+            if (segmentDistance(p, pts[k], pts[k + 1]) <= r) {
+              ++n;
+              break;
+            }
+        }
+      if (n) c.blend(x, y, colour, n / 16.0f);
+    }
+}
+
+Box polylineBox(const std::vector<Pt>& pts, float r) {
+  Box b = capsuleBox(pts[0], pts[0], r);
+  for (const Pt& p : pts) {
+    Box q = capsuleBox(p, p, r);
+    b = Box{std::min(b.x0, q.x0), std::min(b.y0, q.y0), std::max(b.x1, q.x1), std::max(b.y1, q.y1)};
+  }
+  return b;
+}
+
+Inside disc(Pt c, float r) {
+  return [c, r](float x, float y) { return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r; };
+}
+
+Inside ring(Pt c, float r0, float r1) {
+  return [c, r0, r1](float x, float y) {
+    float d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+    return d2 >= r0 * r0 && d2 <= r1 * r1;
+  };
+}
+
+Box circleBox(Pt c, float r) { return capsuleBox(c, c, r); }
+
+Inside ellipse(Pt c, float rx, float ry) {
+  return [c, rx, ry](float x, float y) {
+    float u = (x - c.x) / rx, v = (y - c.y) / ry;
+    return u * u + v * v <= 1;
+  };
+}
+
+Inside roundRect(float x0, float y0, float x1, float y1, float r) {
+  return [=](float x, float y) {
+    if (x < x0 || x > x1 || y < y0 || y > y1) return false;
+    float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+  };
+}
+
+Inside polygon(std::vector<Pt> pts) {
+  return [pts](float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+      const Pt &a = pts[i], &b = pts[j];
+      if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+  };
+}
+
+Box polygonBox(const std::vector<Pt>& pts) { return polylineBox(pts, 0); }
+
+Inside both(Inside a, Inside b) {
+  return [a, b](float x, float y) { return a(x, y) && b(x, y); };
+}
+
+Inside minus(Inside a, Inside b) {
+  return [a, b](float x, float y) { return a(x, y) && !b(x, y); };
+}
+
+std::vector<Pt> cubic(Pt p0, Pt p1, Pt p2, Pt p3, int steps) {
+  std::vector<Pt> out;
+  for (int i = 0; i <= steps; ++i) {
+    float t = float(i) / steps, u = 1 - t;
+    float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    out.push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+  }
+  return out;
+}
+
+// ---- 5x7 font ---------------------------------------------------------------
+
+namespace {
+
+struct Glyph {
+  char ch;
+  const char* rows[7];
+};
+
+const Glyph kGlyphs[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'-', {".....", ".....", ".....", ".###.", ".....", ".....", "....."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
+    {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
+    {'/', {"....#", "....#", "...#.", "..#..", ".#...", "#....", "#...."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
+};
+
+const Glyph* findGlyph(char ch) {
+  for (const Glyph& g : kGlyphs)
+    if (g.ch == ch) return &g;
+  return nullptr;  // space and anything unknown draw nothing
+}
+
+// Font pixel (col,row) of string s, col counted over the whole line (advance 6).
+bool fontPixel(const std::string& s, int col, int row) {
+  if (col < 0 || row < 0 || row >= 7) return false;
+  size_t i = size_t(col / 6);
+  int cx = col % 6;
+  if (i >= s.size() || cx >= 5) return false;
+  const Glyph* g = findGlyph(s[i]);
+  return g && g->rows[row][cx] == '#';
+}
+
+}  // namespace
+
+int textWidth(const std::string& s, int scale) { return s.empty() ? 0 : (int(s.size()) * 6 - 1) * scale; }
+
+void drawText(Canvas& c, const std::string& s, float x, float y, int scale, Colour colour) {
+  Box box{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + textWidth(s, scale))) + 1,
+          int(std::ceil(y + 7 * scale)) + 1};
+  fill(c, box,
+       [&](float px, float py) {
+         float u = (px - x) / scale, v = (py - y) / scale;
+         return u >= 0 && v >= 0 && fontPixel(s, int(u), int(v));
+       },
+       colour);
+}
+
+void drawTextCentred(Canvas& c, const std::string& s, float cx, float y, int scale, Colour colour) {
+  drawText(c, s, std::round(cx - textWidth(s, scale) / 2.0f), y, scale, colour);
+}
+
+void drawTextAlong(Canvas& c, const std::string& s, Pt o, Pt d, float scale, Colour colour) {
+  Pt n{-d.y, d.x};  // glyph rows run along n
+  float len = (s.size() * 6.0f) * scale, h = 7 * scale;
+  std::vector<Pt> corners{o, {o.x + d.x * len, o.y + d.y * len}, {o.x + n.x * h, o.y + n.y * h},
+                          {o.x + d.x * len + n.x * h, o.y + d.y * len + n.y * h}};
+  fill(c, polylineBox(corners, 1),
+       [&](float px, float py) {
+         float u = ((px - o.x) * d.x + (py - o.y) * d.y) / scale;
+         float v = ((px - o.x) * n.x + (py - o.y) * n.y) / scale;
+         return u >= 0 && v >= 0 && fontPixel(s, int(u), int(v));
+       },
+       colour);
+}
+
+// ---- PNG --------------------------------------------------------------------
+
+bool writePng(const Canvas& c, const std::string& path) {
+  const int w = c.width(), h = c.height();
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  bool opaque = true;
+  auto q = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Colour p = c.get(x, y);
+      uint8_t* o = &rgba[(size_t(y) * w + x) * 4];
+      o[3] = q(p.a * 255);
+      if (o[3] == 0) {
+        o[0] = o[1] = o[2] = 0;  // one value for all clear pixels keeps the palette small
+      } else {
+        o[0] = q(p.r), o[1] = q(p.g), o[2] = q(p.b);
+      }
+      if (o[3] != 255) opaque = false;
+    }
+  if (opaque)
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if (!rgba[i] && !rgba[i + 1] && !rgba[i + 2]) rgba[i] = rgba[i + 1] = rgba[i + 2] = 1;
+
+  // Palette when it fits: smaller and quicker to decode.
+  std::map<uint32_t, int> index;
+  std::vector<uint32_t> order;
+  for (size_t i = 0; i < rgba.size() && order.size() <= 256; i += 4) {
+    uint32_t k = uint32_t(rgba[i]) << 24 | uint32_t(rgba[i + 1]) << 16 | uint32_t(rgba[i + 2]) << 8 | rgba[i + 3];
+    if (index.emplace(k, int(order.size())).second) order.push_back(k);
+  }
+  const bool palette = order.size() <= 256;
+
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  // Everything with a destructor lives before setjmp.
+  std::vector<std::vector<uint8_t>> rows(h);
+  std::vector<png_color> pal;
+  std::vector<png_byte> trns;
+  std::vector<png_bytep> ptrs(h);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 6);
+  if (palette) {
+    // Translucent entries first so the tRNS chunk stays short.
+    std::stable_sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) { return (a & 255) < (b & 255); });
+    for (size_t i = 0; i < order.size(); ++i) {
+      index[order[i]] = int(i);
+      pal.push_back(png_color{png_byte(order[i] >> 24), png_byte(order[i] >> 16), png_byte(order[i] >> 8)});
+      if ((order[i] & 255) != 255) trns.push_back(png_byte(order[i] & 255));
+    }
+    int bits = order.size() <= 2 ? 1 : order.size() <= 4 ? 2 : order.size() <= 16 ? 4 : 8;
+    png_set_IHDR(png, info, w, h, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, pal.data(), int(pal.size()));
+    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+    int perByte = 8 / bits;
+    for (int y = 0; y < h; ++y) {
+      rows[y].assign(size_t((w + perByte - 1) / perByte), 0);
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        uint32_t k = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        int v = index[k];
+        int shift = 8 - bits * (x % perByte + 1);
+        rows[y][x / perByte] |= uint8_t(v << shift);
+      }
+    }
+  } else {
+    png_set_IHDR(png, info, w, h, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    for (int y = 0; y < h; ++y) {
+      if (opaque) {
+        rows[y].resize(size_t(w) * 3);
+        for (int x = 0; x < w; ++x) std::memcpy(&rows[y][x * 3], &rgba[(size_t(y) * w + x) * 4], 3);
+      } else {
+        rows[y].assign(rgba.begin() + size_t(y) * w * 4, rgba.begin() + size_t(y + 1) * w * 4);
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) ptrs[y] = rows[y].data();
+  png_set_rows(png, info, ptrs.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+}  // namespace art
