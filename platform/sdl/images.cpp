@@ -18,6 +18,7 @@ struct Image {
   SDL_Texture* texture = nullptr;
   int width = 0;
   int height = 0;
+  bool opaque = false;  // every pixel at full alpha: a transparent draw may copy it
 };
 
 struct DrawState {
@@ -42,7 +43,7 @@ Uint8 ClampChannel(int value) {
 
 // Decodes to B,G,R,A bytes. An image without alpha gets alpha 0 on its pure black pixels
 // and 255 elsewhere, so one blended draw leaves black out and an opaque draw copies it.
-SDL_Texture* DecodePng(const std::string& file, int* width, int* height) {
+SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* opaque) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -81,6 +82,8 @@ SDL_Texture* DecodePng(const std::string& file, int* width, int* height) {
       pixels[i + 3] = black ? 0 : 255;
     }
   }
+  bool allOpaque = true;
+  for (size_t i = 3; i < bytes && allOpaque; i += 4) allOpaque = pixels[i] == 255;
   const int w = static_cast<int>(image.width);
   const int h = static_cast<int>(image.height);
   SDL_Texture* texture =
@@ -93,6 +96,7 @@ SDL_Texture* DecodePng(const std::string& file, int* width, int* height) {
   if (texture == nullptr) return nullptr;
   *width = w;
   *height = h;
+  *opaque = allOpaque;
   return texture;
 }
 
@@ -102,10 +106,12 @@ int DrawTexture(const SDL_Rect& destination, int handle, int transparent) {
   auto found = Images().find(handle);
   if (found == Images().end()) return -1;
   SDL_Texture* texture = found->second.texture;
+  // Blending a fully opaque image gives the same pixels as copying it, at a far higher cost.
+  const bool blend = transparent != 0 && !found->second.opaque;
   const DrawState& draw = Draw();
   SDL_SetTextureColorMod(texture, draw.tint[0], draw.tint[1], draw.tint[2]);
   SDL_SetTextureAlphaMod(texture, 255);
-  SDL_SetTextureBlendMode(texture, transparent != 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   if (SDL_RenderCopy(rt.renderer, texture, nullptr, &destination) != 0) return -1;
   if (rt.target == kFrontScreen) SDL_RenderPresent(rt.renderer);
   return 0;
@@ -135,7 +141,7 @@ int LoadImageFile(const char* path, int /*kind*/) {
   std::string file;
   if (!ResolveAssetPath(path, &file)) return -1;
   Image image;
-  image.texture = DecodePng(file, &image.width, &image.height);
+  image.texture = DecodePng(file, &image.width, &image.height, &image.opaque);
   if (image.texture == nullptr) return -1;
   const int handle = NextPlatformHandle();
   if (handle <= 0) {

@@ -97,7 +97,12 @@ bool CreateRenderer(Runtime& rt, int width, int height) {
   rt.maxTextureSide = side;
   if (!CurrentSettings().windowed) SDL_RenderSetLogicalSize(rt.renderer, width, height);
 
-  rt.backScreen = SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_ARGB8888,
+  // The back screen in the window's own format makes showing it a plain copy.
+  Uint32 format = SDL_GetWindowPixelFormat(rt.window);
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+    format = SDL_PIXELFORMAT_ARGB8888;
+  }
+  rt.backScreen = SDL_CreateTexture(rt.renderer, format,
                                     SDL_TEXTUREACCESS_TARGET, width, height);
   if (rt.backScreen == nullptr) return false;
   SDL_SetTextureBlendMode(rt.backScreen, SDL_BLENDMODE_NONE);
