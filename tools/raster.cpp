@@ -307,6 +307,26 @@ void drawTextAlong(Canvas& c, const std::string& s, Pt o, Pt d, float scale, Col
 
 // ---- PNG --------------------------------------------------------------------
 
+// Only libpng calls live between setjmp and its longjmp.
+static bool encode(FILE* f, int w, int h, int bits, int type, const std::vector<png_color>& pal,
+                   const std::vector<png_byte>& trns, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, w, h, bits, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!pal.empty()) png_set_PLTE(png, info, pal.data(), int(pal.size()));
+  if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 bool writePng(const Canvas& c, const std::string& path) {
   const int w = c.width(), h = c.height();
   std::vector<uint8_t> rgba(size_t(w) * h * 4);
@@ -337,22 +357,10 @@ bool writePng(const Canvas& c, const std::string& path) {
   }
   const bool palette = order.size() <= 256;
 
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  // Everything with a destructor lives before setjmp.
   std::vector<std::vector<uint8_t>> rows(h);
   std::vector<png_color> pal;
   std::vector<png_byte> trns;
-  std::vector<png_bytep> ptrs(h);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 6);
+  int bits = 8, type = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
   if (palette) {
     // Translucent entries first so the tRNS chunk stays short.
     std::stable_sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) { return (a & 255) < (b & 255); });
@@ -361,25 +369,19 @@ bool writePng(const Canvas& c, const std::string& path) {
       pal.push_back(png_color{png_byte(order[i] >> 24), png_byte(order[i] >> 16), png_byte(order[i] >> 8)});
       if ((order[i] & 255) != 255) trns.push_back(png_byte(order[i] & 255));
     }
-    int bits = order.size() <= 2 ? 1 : order.size() <= 4 ? 2 : order.size() <= 16 ? 4 : 8;
-    png_set_IHDR(png, info, w, h, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, pal.data(), int(pal.size()));
-    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
+    bits = order.size() <= 2 ? 1 : order.size() <= 4 ? 2 : order.size() <= 16 ? 4 : 8;
+    type = PNG_COLOR_TYPE_PALETTE;
     int perByte = 8 / bits;
     for (int y = 0; y < h; ++y) {
       rows[y].assign(size_t((w + perByte - 1) / perByte), 0);
       for (int x = 0; x < w; ++x) {
         const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
         uint32_t k = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        int v = index[k];
         int shift = 8 - bits * (x % perByte + 1);
-        rows[y][x / perByte] |= uint8_t(v << shift);
+        rows[y][x / perByte] |= uint8_t(index[k] << shift);
       }
     }
   } else {
-    png_set_IHDR(png, info, w, h, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (int y = 0; y < h; ++y) {
       if (opaque) {
         rows[y].resize(size_t(w) * 3);
@@ -389,11 +391,13 @@ bool writePng(const Canvas& c, const std::string& path) {
       }
     }
   }
+  std::vector<png_bytep> ptrs(h);
   for (int y = 0; y < h; ++y) ptrs[y] = rows[y].data();
-  png_set_rows(png, info, ptrs.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = encode(f, w, h, bits, type, pal, trns, ptrs.data());
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace art

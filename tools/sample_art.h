@@ -145,7 +145,9 @@ constexpr int kIconHoverWidth = 120, kIconHoverHeight = 102;
 // ---- panel cells --------------------------------------------------------------------
 
 // The interior of colour cell n shows kFrameColours[n-1].rgb and of variant cell k
-// kVariants[k-1].accent, at least within this many pixels of the cell's centre.
-constexpr int kCellPureRadius = 16;
+// kVariants[k-1].accent, at least within this many pixels of the cell's centre
+// (the number or letter sits in a corner).
+constexpr int kColourCellPureRadius = 16;
+constexpr int kVariantCellPureRadius = 10;
 
 }  // namespace sample_art
