@@ -1,0 +1,473 @@
+#include "tests/e2e/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string Describe(Rgb c) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "(%d,%d,%d)", c.r, c.g, c.b);
+  return buf;
+}
+
+// ---- processes ------------------------------------------------------------------------------
+
+namespace {
+
+// Xvfb gets SIGTERM when we die so that it removes its lock file; everything else SIGKILL.
+int DeathSignalFor(const std::vector<std::string>& argv) {
+  return (!argv.empty() && fs::path(argv[0]).filename() == "Xvfb") ? SIGTERM : SIGKILL;
+}
+
+int OpenForChild(const std::string& path, int flags) {
+  return open(path.empty() ? "/dev/null" : path.c_str(), flags | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+Process::Process(const Options& options) {
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& kv : options.env)
+      if (entry.compare(0, kv.first.size() + 1, kv.first + "=") == 0) replaced = true;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  for (const auto& kv : options.env) envStrings.push_back(kv.first + "=" + kv.second);
+  std::vector<char*> envp, argv;
+  for (auto& s : envStrings) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+  std::vector<std::string> args = options.argv;
+  for (auto& s : args) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+  if (options.stdinPipe && pipe2(inPipe, O_CLOEXEC) != 0) return;
+  if (options.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0) return;
+  const int inFd = options.stdinPipe ? inPipe[0] : OpenForChild("", O_RDONLY);
+  const int outFd =
+      options.stdoutPipe ? outPipe[1] : OpenForChild(options.outFile, O_WRONLY | O_CREAT | O_TRUNC);
+  const int errFd = OpenForChild(options.errFile, O_WRONLY | O_CREAT | O_TRUNC);
+  const int deathSignal = DeathSignalFor(options.argv);
+  const pid_t parent = getpid();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, deathSignal);
+    if (getppid() != parent) _exit(127);
+    setpgid(0, 0);  // keys and signals aimed at the test's group don't reach it
+    dup2(inFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(inFd);
+  close(outFd);
+  close(errFd);
+  if (pid < 0) {
+    if (options.stdinPipe) close(inPipe[1]);
+    if (options.stdoutPipe) close(outPipe[0]);
+    return;
+  }
+  pid_ = pid;
+  if (options.stdinPipe) stdinFd_ = inPipe[1];
+  if (options.stdoutPipe) stdoutFd_ = outPipe[0];
+}
+
+Process::Process(Process&& other) noexcept { *this = std::move(other); }
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    pid_ = other.pid_;
+    status_ = other.status_;
+    stdinFd_ = other.stdinFd_;
+    stdoutFd_ = other.stdoutFd_;
+    pending_ = std::move(other.pending_);
+    other.pid_ = -1;
+    other.stdinFd_ = other.stdoutFd_ = -1;
+  }
+  return *this;
+}
+
+Process::~Process() { Reset(); }
+
+void Process::Reset() {
+  Kill();
+  if (stdinFd_ >= 0) close(stdinFd_);
+  if (stdoutFd_ >= 0) close(stdoutFd_);
+  stdinFd_ = stdoutFd_ = -1;
+  pid_ = -1;
+}
+
+int Process::Wait(Millis timeout) {
+  if (pid_ <= 0) return status_;
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    int st = 0;
+    const pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      pid_ = -pid_;  // remembered, reaped
+      return status_;
+    }
+    if (r < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= end) return -1;
+    std::this_thread::sleep_for(Millis(5));
+  }
+}
+
+bool Process::Running() { return pid_ > 0 && Wait(Millis(0)) == -1; }
+
+void Process::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    status_ = 128 + SIGKILL;
+    pid_ = -pid_;
+  }
+}
+
+void Process::CloseStdin() {
+  if (stdinFd_ >= 0) close(stdinFd_);
+  stdinFd_ = -1;
+}
+
+bool Process::ReadLine(std::string* line, Millis timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    const size_t nl = pending_.find('\n');
+    if (nl != std::string::npos) {
+      *line = pending_.substr(0, nl);
+      pending_.erase(0, nl + 1);
+      return true;
+    }
+    if (stdoutFd_ < 0) return false;
+    const auto left = std::chrono::duration_cast<Millis>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd pfd{stdoutFd_, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(stdoutFd_, buf, sizeof buf);
+    if (n <= 0) {
+      close(stdoutFd_);
+      stdoutFd_ = -1;
+      if (!pending_.empty()) {
+        *line = pending_;
+        pending_.clear();
+        return true;
+      }
+      return false;
+    }
+    pending_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+int Run(const std::vector<std::string>& argv, std::string* out, Millis timeout) {
+  Process::Options o;
+  o.argv = argv;
+  o.stdoutPipe = true;
+  Process p(o);
+  if (!p.started()) return -1;
+  std::string all, line;
+  const auto end = Clock::now() + timeout;
+  while (Clock::now() < end &&
+         p.ReadLine(&line, std::chrono::duration_cast<Millis>(end - Clock::now())))
+    all += line + "\n";
+  const int rc = p.Wait(std::chrono::duration_cast<Millis>(end - Clock::now()) + Millis(1));
+  if (out != nullptr) *out = all;
+  return rc;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, Millis timeout, Millis interval) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+// ---- X server -------------------------------------------------------------------------------
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+XServer::XServer() {
+  for (int n = 90; n < 200 && display_ < 0; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (Exists(lock) || Exists(sock)) continue;
+    Process::Options o;
+    o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x720x24", "-noreset",
+              "-nolisten", "tcp"};
+    proc_ = Process(o);
+    if (!proc_.started()) {
+      error_ = "could not start Xvfb";
+      return;
+    }
+    const std::string display = ":" + std::to_string(n);
+    const bool up = WaitUntil(
+        [&] {
+          if (!proc_.Running()) return true;
+          if (!Exists(sock)) return false;
+          setenv("DISPLAY", display.c_str(), 1);
+          return Run({"xdotool", "getmouselocation"}, nullptr, Millis(2000)) == 0;
+        },
+        Millis(10000), Millis(20));
+    if (up && proc_.Running()) display_ = n;
+    else proc_.Kill();  // lost a race for this number, or it never came up: next one
+  }
+  if (display_ < 0 && error_.empty()) error_ = "no Xvfb display could be started";
+}
+
+XServer::~XServer() {
+  if (!proc_.started()) return;
+  // SIGTERM lets Xvfb remove its lock file and socket.
+  kill(proc_.pid(), SIGTERM);
+  if (proc_.Wait(Millis(3000)) == -1) proc_.Kill();
+}
+
+// ---- screen ---------------------------------------------------------------------------------
+
+Rgb Screenshot::at(Point p) const {
+  if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return Rgb{0, 0, 0};
+  const size_t i = (static_cast<size_t>(p.y) * width + p.x) * 3;
+  return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+bool Screenshot::Save(const std::string& path) const {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+bool TakeScreenshot(Screenshot* shot, std::string* error) {
+  const std::string file = "/tmp/tintora-e2e-shot-" + std::to_string(getpid()) + ".png";
+  std::string out;
+  const int rc = Run({"import", "-window", "root", "PNG24:" + file}, &out, Millis(10000));
+  if (rc != 0) {
+    if (error) *error = "import failed with status " + std::to_string(rc);
+    return false;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&image, file.c_str()) != 0;
+  if (ok) {
+    image.format = PNG_FORMAT_RGB;
+    shot->width = static_cast<int>(image.width);
+    shot->height = static_cast<int>(image.height);
+    shot->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    ok = png_image_finish_read(&image, nullptr, shot->rgb.data(), 0, nullptr) != 0;
+  }
+  if (!ok && error) *error = std::string("cannot decode screenshot: ") + image.message;
+  png_image_free(&image);
+  unlink(file.c_str());
+  return ok;
+}
+
+bool WaitForScreen(const std::function<bool(const Screenshot&)>& condition, Millis timeout,
+                   Screenshot* shot) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    std::string error;
+    if (TakeScreenshot(shot, &error) && condition(*shot)) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(Millis(15));
+  }
+}
+
+// ---- pointer and keys -----------------------------------------------------------------------
+
+bool Xdo(const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, out, Millis(5000)) == 0;
+}
+
+bool MoveTo(Point p) {
+  // xdotool's --sync waits for a motion that never comes when the pointer is already there.
+  std::string where;
+  if (Xdo({"getmouselocation", "--shell"}, &where) &&
+      where.find("X=" + std::to_string(p.x) + "\nY=" + std::to_string(p.y) + "\n") == 0)
+    return true;
+  return Xdo({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)});
+}
+
+// Held for a few frames: the program looks at the buttons once a frame, as a person's
+// click of about a tenth of a second allows.
+constexpr Millis kHold(100);
+
+bool Click(int button, Point p) {
+  if (!MoveTo(p)) return false;
+  if (!Xdo({"mousedown", std::to_string(button)})) return false;
+  std::this_thread::sleep_for(kHold);
+  return Xdo({"mouseup", std::to_string(button)});
+}
+
+bool KeyTap(const std::string& key) {
+  if (!Xdo({"keydown", key})) return false;
+  std::this_thread::sleep_for(kHold);
+  return Xdo({"keyup", key});
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+ScratchDir::ScratchDir() {
+  char templ[] = "/tmp/tintora-e2e.XXXXXX";
+  if (mkdtemp(templ) != nullptr) path_ = templ;
+}
+
+ScratchDir::~ScratchDir() {
+  if (path_.empty()) return;
+  if (keep_) {
+    std::fprintf(stderr, "[e2e] kept %s for inspection\n", path_.c_str());
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void PrepareWorkingFolder(const std::string& dir) {
+  fs::create_directories(dir);
+  fs::create_directory_symlink(fs::path(TINTORA_E2E_ART_DIR) / "cg", fs::path(dir) / "cg");
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, bool* exists) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::int32_t WordAt(const std::vector<std::uint8_t>& bytes, int word) {
+  const size_t i = static_cast<size_t>(word) * 4;
+  if (bytes.size() < i + 4) return INT32_MIN;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i]) |
+                                   static_cast<std::uint32_t>(bytes[i + 1]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[i + 2]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[i + 3]) << 24);
+}
+
+void SetWord(std::vector<std::uint8_t>* bytes, int word, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int b = 0; b < 4; ++b) (*bytes)[static_cast<size_t>(word) * 4 + b] = (u >> (8 * b)) & 0xff;
+}
+
+std::vector<std::uint8_t> StateRecord(int frameColour, int variant) {
+  std::vector<std::uint8_t> bytes(128, 0);
+  SetWord(&bytes, kScreenMode, 2);
+  SetWord(&bytes, kFrameColour, frameColour);
+  SetWord(&bytes, 7, 1);  // second colour
+  SetWord(&bytes, kVariant, variant);
+  SetWord(&bytes, 9, 1);  // second and third variant
+  SetWord(&bytes, 10, 1);
+  SetWord(&bytes, kVariantPanelX, 1280);
+  SetWord(&bytes, 12, 15);
+  SetWord(&bytes, kColourPanelX, 1280);
+  SetWord(&bytes, 14, 15);
+  return bytes;
+}
+
+long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+long FirstSoundAfter(const std::string& audioFile, long byteOffset, long* fileSize) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(audioFile);
+  if (fileSize) *fileSize = static_cast<long>(bytes.size());
+  for (size_t i = static_cast<size_t>(byteOffset & ~1L); i + 1 < bytes.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (sample != 0) return static_cast<long>(i / 2);
+  }
+  return -1;
+}
+
+// ---- the program ----------------------------------------------------------------------------
+
+Program::Program(const Options& options) : dir_(options.dir) {
+  audioFile_ = options.audioFile.empty() ? dir_ + ".audio.raw" : options.audioFile;
+  Process::Options o;
+  o.argv = {TINTORA_E2E_PROGRAM};
+  o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
+  o.cwd = dir_;
+  o.env = {{"SDL_VIDEODRIVER", "x11"},
+           {"SDL_AUDIODRIVER", "disk"},
+           {"SDL_DISKAUDIOFILE", audioFile_}};
+  o.outFile = dir_ + ".stdout";
+  o.errFile = dir_ + ".stderr";
+  proc_ = Process(o);
+}
+
+Program::~Program() { proc_.Kill(); }
+
+unsigned long Program::FindWindow(Millis timeout) {
+  window_ = 0;
+  WaitUntil(
+      [&] {
+        std::string out;
+        if (Xdo({"search", "--onlyvisible", "--pid", std::to_string(proc_.pid())}, &out)) {
+          window_ = std::strtoul(out.c_str(), nullptr, 10);
+          if (window_ != 0) return true;
+        }
+        return !proc_.Running();
+      },
+      timeout, Millis(20));
+  return window_;
+}
+
+std::string Program::Stderr() const {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(dir_ + ".stderr");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool RequestClose(unsigned long window) {
+  return Run({TINTORA_E2E_X_HELPER, "close", std::to_string(window)}) == 0;
+}
+
+}  // namespace e2e
