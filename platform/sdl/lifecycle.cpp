@@ -239,15 +239,15 @@ void Sleep(int milliseconds) {
 }
 
 namespace sdlplatform {
-// Redraws the window after the system lost its contents (while the loop is held).
+// Shows again what the window showed last, after the system lost its contents. The
+// window's own surface still holds the last presented frame; the back screen may already
+// hold a newer one that is not to be seen yet.
 void RepaintWindow() {
   Runtime& rt = CurrentRuntime();
   if (!rt.started || rt.renderer == nullptr) return;
-  if (rt.target == kFrontScreen) {
-    SDL_RenderPresent(rt.renderer);
-  } else {
-    ShowBackScreen(rt);
-  }
+  SDL_SetRenderTarget(rt.renderer, nullptr);
+  SDL_RenderPresent(rt.renderer);
+  if (rt.target == kBackScreen) SDL_SetRenderTarget(rt.renderer, rt.backScreen);
 }
 }  // namespace sdlplatform
 

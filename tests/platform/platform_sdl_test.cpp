@@ -568,10 +568,16 @@ TEST_F(PlatformTest, WindowShowsBlackUntilTheBackScreenIsPresented) {
   ASSERT_EQ(PresentFrame(), 0);
   EXPECT_EQ(Pixel(0, 0, kFrontScreen), kWhite);
   EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1, kFrontScreen), kWhite);
-  // Drawing goes on to the back screen only.
+  // Drawing goes on to the back screen only, also when the window is repainted.
   ClearTarget();
   EXPECT_EQ(Pixel(640, 360, kFrontScreen), kWhite);
   EXPECT_EQ(Pixel(640, 360), kBlack);
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&exposed);
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(Pixel(640, 360, kFrontScreen), kWhite);
 }
 
 // ---- Handles --------------------------------------------------------------------------------
