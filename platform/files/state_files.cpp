@@ -1,18 +1,104 @@
 // The state file: read a prefix, and replace the whole file so that a failure at any point
 // (full disk, a crash mid-write) leaves the previous file as it was.
+//
+// The new contents are written to an anonymous file in the target's folder (O_TMPFILE), which
+// the kernel discards if the process dies, and only once they are on disk is the file given a
+// temporary name and renamed over the target. So a kill leaves no partial file behind, except
+// in the short gap between naming and renaming; the next save removes such a leftover. Where
+// the file system has no anonymous files, a named temporary file is written instead.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/files/state_files_testing.h"
 #include "platform/platform.h"
 
 namespace {
+
+int RealOpenAnonymous(const char* dir, mode_t mode) {
+  return open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int RealMakeTemp(char* pattern) { return mkostemp(pattern, O_CLOEXEC); }
+
+int RealLink(int fd, const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // No /proc: linking by descriptor needs privileges, but root has them.
+  return linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH);
+}
+
+const StateFileCalls kRealCalls = {
+    RealOpenAnonymous, RealMakeTemp, fchmod, write, fsync, RealLink, rename, close, unlink,
+};
+
+}  // namespace
+
+StateFileCalls stateFileCalls = kRealCalls;
+
+const StateFileCalls& RealStateFileCalls() { return kRealCalls; }
+
+namespace {
+
+const char kPartialInfix[] = ".partial-";
+constexpr size_t kSuffixLength = 6;
+const char kSuffixChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+  unsigned char bytes[kSuffixLength];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned v = static_cast<unsigned>(ts.tv_nsec) ^ (static_cast<unsigned>(getpid()) << 16) ^ ++counter;
+    for (unsigned char& b : bytes) {
+      v = v * 1103515245u + 12345u;
+      b = static_cast<unsigned char>(v >> 16);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kSuffixChars[b % (sizeof kSuffixChars - 1)];
+  return suffix;
+}
+
+// A temporary name left by a save that was killed: "<target>.partial-" and six letters or
+// digits, a regular file. Only one copy of the program runs, so none of these is in use.
+void RemoveLeftovers(const std::string& dir, const std::string& target) {
+  const std::string prefix = BaseName(target) + kPartialInfix;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != prefix.size() + kSuffixLength || entry.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    if (entry.find_first_not_of(kSuffixChars, prefix.size()) != std::string::npos) continue;
+    const std::string path = dir + "/" + entry;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stateFileCalls.unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+struct NewFile {
+  const struct stat* old;  // the file replaced, or null
+  const unsigned char* data;
+  int size;
+};
 
 // Root ignores permission bits; a write-protected file must still be left alone, so judge
 // by the bits of the class (owner, group, other) the caller falls in.
@@ -52,7 +138,7 @@ bool ResolveTarget(const char* name, std::string& target) {
 bool WriteAll(int fd, const unsigned char* data, int size) {
   int done = 0;
   while (done < size) {
-    const ssize_t n = write(fd, data + done, static_cast<size_t>(size - done));
+    const ssize_t n = stateFileCalls.write(fd, data + done, static_cast<size_t>(size - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -61,6 +147,65 @@ bool WriteAll(int fd, const unsigned char* data, int size) {
     done += static_cast<int>(n);
   }
   return true;
+}
+
+// Mode and owner of the file replaced (or the usual ones for a new file), the data, and fsync.
+bool FillFile(int fd, const NewFile& file) {
+  if (file.old) {
+    if (stateFileCalls.fchmod(fd, file.old->st_mode & 07777) != 0) return false;
+    if (geteuid() == 0) (void)fchown(fd, file.old->st_uid, file.old->st_gid);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (stateFileCalls.fchmod(fd, 0666 & ~mask) != 0) return false;
+  }
+  return WriteAll(fd, file.data, file.size) && stateFileCalls.fsync(fd) == 0;
+}
+
+enum class Outcome { kDone, kFailed, kUnsupported };
+
+Outcome ReplaceViaAnonymousFile(const std::string& dir, const std::string& target,
+                                const NewFile& file) {
+  const int fd = stateFileCalls.openAnonymous(dir.c_str(), 0600);
+  if (fd < 0)
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Outcome::kUnsupported
+                                                                    : Outcome::kFailed;
+  // Until it is linked, closing the descriptor discards the file: nothing to clean up.
+  if (!FillFile(fd, file)) {
+    stateFileCalls.close(fd);
+    return Outcome::kFailed;
+  }
+  std::string temp;
+  int linked = -1;
+  for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+    temp = target + kPartialInfix + RandomSuffix();
+    linked = stateFileCalls.link(fd, temp.c_str());
+    if (linked != 0 && errno != EEXIST) break;
+  }
+  if (linked != 0) {
+    const bool unsupported = errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP;
+    stateFileCalls.close(fd);
+    return unsupported ? Outcome::kUnsupported : Outcome::kFailed;
+  }
+  if (stateFileCalls.rename(temp.c_str(), target.c_str()) != 0) {
+    stateFileCalls.unlink(temp.c_str());
+    stateFileCalls.close(fd);
+    return Outcome::kFailed;
+  }
+  // The data was on disk before the rename; a late error from close changes nothing.
+  stateFileCalls.close(fd);
+  return Outcome::kDone;
+}
+
+bool ReplaceViaNamedTemp(const std::string& target, const NewFile& file) {
+  std::string temp = target + kPartialInfix + "XXXXXX";
+  const int fd = stateFileCalls.makeTemp(&temp[0]);
+  if (fd < 0) return false;
+  bool ok = FillFile(fd, file);
+  ok = stateFileCalls.close(fd) == 0 && ok;
+  ok = ok && stateFileCalls.rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) stateFileCalls.unlink(temp.c_str());
+  return ok;
 }
 
 }  // namespace
@@ -100,31 +245,16 @@ int ReplaceFileContents(const char* name, const unsigned char* data, int size) {
       access(dir.c_str(), W_OK | X_OK) != 0)
     return -1;
 
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkostemp(&temp[0], O_CLOEXEC);
-  if (fd < 0) return -1;
-
-  bool ok = true;
-  if (exists) {
-    ok = fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok && geteuid() == 0) (void)fchown(fd, old.st_uid, old.st_gid);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    ok = fchmod(fd, 0666 & ~mask) == 0;
-  }
-  ok = ok && WriteAll(fd, data, size) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return -1;
-  }
+  RemoveLeftovers(dir, target);
+  const NewFile file{exists ? &old : nullptr, data, size};
+  const Outcome outcome = ReplaceViaAnonymousFile(dir, target, file);
+  if (outcome == Outcome::kFailed) return -1;
+  if (outcome == Outcome::kUnsupported && !ReplaceViaNamedTemp(target, file)) return -1;
   // Make the rename itself durable.
   const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+    stateFileCalls.fsync(dirFd);
+    stateFileCalls.close(dirFd);
   }
   return 0;
 }

@@ -1,0 +1,219 @@
+// A save that fails at each of its steps. The program runs its whole life on the scripted
+// platform (start, frames, save at the end) with one system call of the save made to fail;
+// afterwards "SAVEDATA.DAT" is the old file or the new record, whole, nothing else lies beside
+// it, and the program still ends with status 0.
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+
+#include "platform/files/state_files_testing.h"
+#include "tests/support/program_fixture.h"
+
+namespace {
+
+enum Op { kOpenAnonymous, kMakeTemp, kFchmod, kWrite, kFsync, kLink, kRename, kClose, kUnlink, kOpCount };
+const char* const kOpNames[kOpCount] = {"openAnonymous", "makeTemp", "fchmod", "write", "fsync",
+                                        "link",          "rename",   "close",  "unlink"};
+
+// The fault to inject: the n-th call (1-based) of one operation, or the n-th call of any
+// operation when op is kOpCount.
+struct Injection {
+  Op op = kOpCount;
+  int nth = 0;
+  int error = EIO;
+  bool noAnonymous = false;  // the file system has no O_TMPFILE
+  int firstWriteBytes = 0;   // > 0: the first write takes only this many bytes
+} injection;
+
+int counts[kOpCount];
+int totalCalls;
+bool fired;
+Op firedOp;
+
+// True when this call is to fail; sets errno.
+bool Hit(Op op) {
+  ++counts[op];
+  ++totalCalls;
+  const bool hit = injection.op == kOpCount ? totalCalls == injection.nth
+                                            : (op == injection.op && counts[op] == injection.nth);
+  if (hit) {
+    fired = true;
+    firedOp = op;
+    errno = injection.error;
+  }
+  return hit;
+}
+
+const StateFileCalls& real = RealStateFileCalls();
+
+int OpenAnonymous(const char* dir, mode_t mode) {
+  if (injection.noAnonymous) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Hit(kOpenAnonymous) ? -1 : real.openAnonymous(dir, mode);
+}
+int MakeTemp(char* pattern) { return Hit(kMakeTemp) ? -1 : real.makeTemp(pattern); }
+int Fchmod(int fd, mode_t mode) { return Hit(kFchmod) ? -1 : real.fchmod(fd, mode); }
+ssize_t Write(int fd, const void* data, size_t size) {
+  if (Hit(kWrite)) return -1;
+  if (counts[kWrite] == 1 && injection.firstWriteBytes > 0)
+    size = std::min(size, static_cast<size_t>(injection.firstWriteBytes));
+  return real.write(fd, data, size);
+}
+int Fsync(int fd) { return Hit(kFsync) ? -1 : real.fsync(fd); }
+int Link(int fd, const char* name) { return Hit(kLink) ? -1 : real.link(fd, name); }
+int Rename(const char* from, const char* to) { return Hit(kRename) ? -1 : real.rename(from, to); }
+// A failing close still releases the descriptor, as on Linux.
+int Close(int fd) {
+  if (!Hit(kClose)) return real.close(fd);
+  real.close(fd);
+  errno = injection.error;
+  return -1;
+}
+int Unlink(const char* name) { return Hit(kUnlink) ? -1 : real.unlink(name); }
+
+const StateFileCalls kInjecting = {OpenAnonymous, MakeTemp, Fchmod, Write, Fsync, Link, Rename, Close, Unlink};
+
+enum class After { kOld, kNew };
+
+struct Case {
+  const char* name;
+  Injection injection;
+  After after;  // with an old file present; without one, kOld means no file at all
+};
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (const dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+class SaveFaults : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    injection = Injection{};
+    std::fill(std::begin(counts), std::end(counts), 0);
+    totalCalls = 0;
+    fired = false;
+    stateFileCalls = kInjecting;
+  }
+  void TearDown() override {
+    stateFileCalls = RealStateFileCalls();
+    ProgramTest::TearDown();
+  }
+
+  // The old file: a choice of its own and reserved words set, so it differs from any record
+  // the run could save.
+  static std::vector<unsigned char> OldFile() {
+    StateBlock b = Defaults();
+    b.frameColour = 9;
+    b.variant = 4;
+    b.reserved27 = 0x5A5A;
+    return Encode(b);
+  }
+};
+
+const Case kCases[] = {
+    {"creating the anonymous file fails", {kOpenAnonymous, 1, EIO}, After::kOld},
+    {"no space for the anonymous file", {kOpenAnonymous, 1, ENOSPC}, After::kOld},
+    {"setting its mode fails", {kFchmod, 1, EPERM}, After::kOld},
+    {"the write fails", {kWrite, 1, EIO}, After::kOld},
+    {"the disk fills after part of the write", {kWrite, 2, ENOSPC, false, 50}, After::kOld},
+    {"an interrupted write is retried", {kWrite, 1, EINTR}, After::kNew},
+    {"a short write is continued", {kOpCount, 0, EIO, false, 50}, After::kNew},
+    {"fsync fails", {kFsync, 1, EIO}, After::kOld},
+    {"naming the finished file fails", {kLink, 1, EIO}, After::kOld},
+    {"the temporary name is taken", {kLink, 1, EEXIST}, After::kNew},
+    {"no way to name an anonymous file", {kLink, 1, ENOENT}, After::kNew},
+    {"the rename fails", {kRename, 1, EIO}, After::kOld},
+    {"close after the rename fails", {kClose, 1, EIO}, After::kNew},
+    {"fsync of the folder fails", {kFsync, 2, EIO}, After::kNew},
+    // File systems without O_TMPFILE: a named temporary file from the start.
+    {"named: creating the temporary file fails", {kMakeTemp, 1, EIO, true}, After::kOld},
+    {"named: the write fails", {kWrite, 1, ENOSPC, true}, After::kOld},
+    {"named: the disk fills after part of the write", {kWrite, 2, ENOSPC, true, 50}, After::kOld},
+    {"named: fsync fails", {kFsync, 1, EIO, true}, After::kOld},
+    {"named: close fails", {kClose, 1, EIO, true}, After::kOld},
+    {"named: the rename fails", {kRename, 1, EIO, true}, After::kOld},
+    {"named: nothing fails", {kOpCount, 0, EIO, true}, After::kNew},
+};
+
+}  // namespace
+
+TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporaryFile) {
+  for (const Case& c : kCases) {
+    for (bool oldPresent : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (oldPresent ? ", old file present" : ", no old file"));
+      for (const std::string& n : Entries()) unlink(n.c_str());
+      const std::vector<unsigned char> old = OldFile();
+      if (oldPresent) WriteFile("SAVEDATA.DAT", old);
+
+      fake::Reset();
+      ResetProgramState();
+      std::fill(std::begin(counts), std::end(counts), 0);
+      totalCalls = 0;
+      fired = false;
+      injection = c.injection;
+      fake::Script({At(1000, 340, kMouseLeft), At(1000, 340)});
+      ASSERT_EQ(WinMain(), 0);
+      const std::vector<unsigned char> record = Encode(stateBlock);
+      ASSERT_NE(record, old);
+      if (c.injection.op != kOpCount) {
+        EXPECT_TRUE(fired) << "the fault was never reached";
+      }
+      if (c.injection.firstWriteBytes > 0) {
+        EXPECT_GE(counts[kWrite], 2) << "the short write never happened";
+      }
+
+      if (c.after == After::kNew) {
+        EXPECT_EQ(ReadFile("SAVEDATA.DAT"), record);
+      } else if (oldPresent) {
+        EXPECT_EQ(ReadFile("SAVEDATA.DAT"), old);
+      } else {
+        EXPECT_EQ(access("SAVEDATA.DAT", F_OK), -1) << "a failed first save made a file";
+      }
+      EXPECT_EQ(Entries(), std::vector<std::string>(
+                               c.after == After::kOld && !oldPresent ? 0 : 1, "SAVEDATA.DAT"));
+    }
+  }
+}
+
+// Every call of the save in turn fails (and, apart, each in turn fails on a file system
+// without O_TMPFILE), until a save gets through untouched.
+TEST_F(SaveFaults, FailingEveryCallInTurnNeverLosesTheFile) {
+  for (bool noAnonymous : {false, true}) {
+    int oldKept = 0, newSaved = 0;
+    for (int nth = 1; nth < 100; ++nth) {
+      SCOPED_TRACE((noAnonymous ? "named, call " : "anonymous, call ") + std::to_string(nth));
+      for (const std::string& n : Entries()) unlink(n.c_str());
+      const std::vector<unsigned char> old = OldFile();
+      WriteFile("SAVEDATA.DAT", old);
+
+      fake::Reset();
+      ResetProgramState();
+      std::fill(std::begin(counts), std::end(counts), 0);
+      totalCalls = 0;
+      fired = false;
+      injection = Injection{kOpCount, nth, EIO, noAnonymous};
+      fake::Script({At(1000, 340, kMouseLeft), At(1000, 340)});
+      ASSERT_EQ(WinMain(), 0);
+      const std::vector<unsigned char> record = Encode(stateBlock);
+
+      const std::vector<unsigned char> got = ReadFile("SAVEDATA.DAT");
+      const std::string failed = fired ? kOpNames[firedOp] : "nothing";
+      ASSERT_TRUE(got == old || got == record) << got.size() << " bytes, neither file; failed: " << failed;
+      (got == old ? oldKept : newSaved)++;
+      EXPECT_EQ(Entries(), std::vector<std::string>{"SAVEDATA.DAT"}) << "failed: " << failed;
+      if (!fired) break;  // the save ran to its end without reaching call nth
+    }
+    // Failing early keeps the old file; once the failure is past the rename, the new one is
+    // there; the last round failed nothing.
+    EXPECT_GT(oldKept, 2);
+    EXPECT_GT(newSaved, 1);
+  }
+}
