@@ -17,6 +17,10 @@ struct EventState {
   int mouseY = 0;
   int width = 0;
   int height = 0;
+  // Buttons pressed since the last frame began: a click shorter than a frame must still
+  // be seen down once. Cleared at the next pump once a reading has reported them.
+  int pressedBits = 0;
+  int reportedBits = 0;
 };
 
 EventState& Events() {
@@ -112,6 +116,11 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(event.window);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) ev.pressedBits |= kMouseLeft;
+      if (event.button.button == SDL_BUTTON_RIGHT) ev.pressedBits |= kMouseRight;
+      if (event.button.button == SDL_BUTTON_MIDDLE) ev.pressedBits |= kMouseMiddle;
       break;
     case SDL_MOUSEMOTION:
       ev.mouseX = event.motion.x;
@@ -300,6 +309,9 @@ bool RefreshInput() {
 
 int PumpMessages() {
   if (!CurrentRuntime().started) return -1;
+  EventState& ev = Events();
+  ev.pressedBits &= ~ev.reportedBits;
+  ev.reportedBits = 0;
   ProcessPendingEvents();
   return WaitWhileInactive() ? 0 : -1;
 }
@@ -335,6 +347,9 @@ int ReadMouseButtons() {
   if ((sdlButtons & SDL_BUTTON_LMASK) != 0) buttons |= kMouseLeft;
   if ((sdlButtons & SDL_BUTTON_RMASK) != 0) buttons |= kMouseRight;
   if ((sdlButtons & SDL_BUTTON_MMASK) != 0) buttons |= kMouseMiddle;
+  EventState& ev = Events();
+  buttons |= ev.pressedBits;
+  ev.reportedBits |= ev.pressedBits;
   return buttons;
 }
 

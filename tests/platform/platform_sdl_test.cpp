@@ -952,6 +952,36 @@ TEST_F(PlatformTest, PointerOutsideTheWindowReadsOutside) {
   EXPECT_EQ(y, 900);
 }
 
+// A click that goes down and up between two frames is still seen down in one frame.
+TEST_F(PlatformTest, AClickShorterThanAFrameIsSeenDownForOneFrame) {
+  struct Case {
+    Uint8 button;
+    int bit;
+  };
+  const Case cases[] = {{SDL_BUTTON_LEFT, kMouseLeft}, {SDL_BUTTON_RIGHT, kMouseRight},
+                        {SDL_BUTTON_MIDDLE, kMouseMiddle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(ReadMouseButtons(), 0);
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = c.button;
+    down.button.state = SDL_PRESSED;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    SDL_PushEvent(&down);
+    SDL_PushEvent(&up);
+    ASSERT_EQ(PumpMessages(), 0);
+    // Both readings of the frame see it, so a right click survives the left test.
+    EXPECT_EQ(ReadMouseButtons(), c.bit);
+    EXPECT_EQ(ReadMouseButtons(), c.bit);
+    ASSERT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(ReadMouseButtons(), 0) << "one click is one press";
+  }
+}
+
 TEST_F(PlatformTest, KeysAreNumberedByPcScanCode) {
   unsigned char keys[256];
   std::memset(keys, 0xAA, sizeof keys);
