@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace art = sample_art;
 
-const char kTitle[] =
-    "\xEF\xBC\xAB\xEF\xBC\xAF\xEF\xBC\xB2\xEF\xBC\xB6\xEF\xBC\xA5\xEF\xBC\xAE\xE3\x80\x80"  // ＫＯＲＶＥＮ　
-    "\xEF\xBC\xB6\xEF\xBC\xA5\xEF\xBC\xAC\xEF\xBC\xB5\xEF\xBC\xAE\xEF\xBC\xA1\xE3\x80\x80"  // ＶＥＬＵＮＡ　
-    "Tintora Ver1.3 by Morvath";
-
+const char* const kTitle = kProgramTitle;
 const char kStateFile[] = "SAVEDATA.DAT";
 
 // A resting place for the pointer that lies on no button, icon or swatch cell.
@@ -164,6 +160,9 @@ class E2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
     ASSERT_TRUE(x_.ok()) << x_.error();
+    // Only one copy may run per machine; one started by someone else would refuse ours.
+    ASSERT_TRUE(WaitUntil([] { return !AnotherCopyRunning(); }, Millis(30000), Millis(100)))
+        << "another copy of the program keeps running on this machine";
     ASSERT_TRUE(MoveTo(kRestingPointer));
   }
 

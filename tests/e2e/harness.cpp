@@ -438,7 +438,9 @@ Program::Program(const Options& options) : dir_(options.dir) {
   o.cwd = dir_;
   o.env = {{"SDL_VIDEODRIVER", "x11"},
            {"SDL_AUDIODRIVER", "disk"},
-           {"SDL_DISKAUDIOFILE", audioFile_}};
+           {"SDL_DISKAUDIOFILE", audioFile_},
+           // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours.
+           {"LSAN_OPTIONS", "suppressions=" TINTORA_E2E_LSAN_SUPPRESSIONS}};
   o.outFile = dir_ + ".stdout";
   o.errFile = dir_ + ".stderr";
   proc_ = Process(o);
@@ -464,6 +466,23 @@ unsigned long Program::FindWindow(Millis timeout) {
 std::string Program::Stderr() const {
   const std::vector<std::uint8_t> bytes = ReadFileBytes(dir_ + ".stderr");
   return std::string(bytes.begin(), bytes.end());
+}
+
+const char kProgramTitle[] =
+    "\xEF\xBC\xAB\xEF\xBC\xAF\xEF\xBC\xB2\xEF\xBC\xB6\xEF\xBC\xA5\xEF\xBC\xAE\xE3\x80\x80"  // ＫＯＲＶＥＮ　
+    "\xEF\xBC\xB6\xEF\xBC\xA5\xEF\xBC\xAC\xEF\xBC\xB5\xEF\xBC\xAE\xEF\xBC\xA1\xE3\x80\x80"  // ＶＥＬＵＮＡ　
+    "Tintora Ver1.3 by Morvath";
+
+bool AnotherCopyRunning() {
+  // The program claims an abstract Unix socket named after its title; the kernel lists it
+  // as "@name" at the end of a line.
+  std::ifstream in("/proc/net/unix");
+  const std::string tail = std::string("@") + kProgramTitle;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  return false;
 }
 
 bool RequestClose(unsigned long window) {

@@ -177,6 +177,13 @@ class Program {
   unsigned long window_ = 0;
 };
 
+// The window title, UTF-8.
+extern const char kProgramTitle[];
+
+// A copy of the program holds its one-copy name somewhere on this machine (any user, any
+// display): a copy started now would be refused.
+bool AnotherCopyRunning();
+
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
 bool RequestClose(unsigned long window);
 
