@@ -10,13 +10,6 @@ std::vector<std::string> Ops() {
   return ops;
 }
 
-size_t IndexOfOp(const std::string& op) {
-  const std::vector<std::string> ops = Ops();
-  for (size_t i = 0; i < ops.size(); ++i)
-    if (ops[i] == op) return i;
-  return ops.size();
-}
-
 }  // namespace
 
 using LifecycleTest = ProgramTest;
