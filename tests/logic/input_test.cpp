@@ -28,21 +28,7 @@ constexpr int kIconX = 1088, kIconY = 160;
 
 }  // namespace
 
-class InputTest : public ProgramTest {
- protected:
-  // Starts the program and runs one idle frame, so the start-up reload (and its click by
-  // the click rule) is out of the way; the call record starts empty afterwards.
-  void StartIdle() {
-    Start();
-    Frames({At(-100, -100)});
-    fake::calls.clear();
-  }
-
-  void Frame(int x, int y, int buttons = 0) { Frames({At(x, y, buttons)}); }
-
-  static int Clicks() { return fake::CountOf("PlaySoundHandle"); }
-  static bool Reloaded() { return fake::CountOf("FreeImage") + fake::CountOf("LoadImageFile") > 0; }
-};
+using InputTest = ProgramTest;
 
 using InputHitTest = InputTest;
 

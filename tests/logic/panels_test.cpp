@@ -32,22 +32,6 @@ const PanelWords kVariant = {&StateBlock::variantPanelX, &StateBlock::colourPane
 
 class PanelTest : public ProgramTest {
  protected:
-  void StartIdle() {
-    Start();
-    Frames({At(-100, -100)});
-    fake::calls.clear();
-  }
-  void Restart() {
-    ResetProgramState();
-    fake::Reset();
-    StartIdle();
-  }
-  void Frame(int x, int y, int buttons = 0) { Frames({At(x, y, buttons)}); }
-  void Idle(int frames) {
-    for (int i = 0; i < frames; ++i) Frame(-100, -100);
-  }
-  static int Clicks() { return fake::CountOf("PlaySoundHandle"); }
-
   // Where the last frame drew a picture, or INT_MIN when it wasn't drawn.
   static int DrawnX(const char* picture) {
     int x = INT_MIN;

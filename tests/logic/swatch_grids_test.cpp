@@ -30,18 +30,6 @@ std::string Where(int x, int y) { return "at " + std::to_string(x) + "," + std::
 
 class SwatchTest : public ProgramTest {
  protected:
-  void StartIdle() {
-    Start();
-    Frames({At(-100, -100)});
-    fake::calls.clear();
-  }
-  void Restart() {
-    ResetProgramState();
-    fake::Reset();
-    StartIdle();
-  }
-  void Frame(int x, int y, int buttons = 0) { Frames({At(x, y, buttons)}); }
-
   // Opens a panel as it stands after its slide, with the given target.
   static void Open(int32_t state, int32_t target) {
     stateBlock.panelState = state;
@@ -58,9 +46,6 @@ class SwatchTest : public ProgramTest {
     const StateBlock& s = stateBlock;
     return {s.frameColour, s.secondColour, s.variant, s.secondVariant, s.thirdVariant};
   }
-
-  static int Clicks() { return fake::CountOf("PlaySoundHandle"); }
-  static bool Reloaded() { return fake::CountOf("FreeImage") + fake::CountOf("LoadImageFile") > 0; }
 
   // A fresh press and its release. Returns the cell stored in the open grid's default target
   // word, or 0 when nothing was stored; checks that a pick clicks once and a miss is silent.

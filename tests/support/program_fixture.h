@@ -82,6 +82,25 @@ class ProgramTest : public ::testing::Test {
     MainLoop();
   }
 
+  // Starts the program and runs one idle frame, so the start-up reload (and the click the
+  // click rule plays for it when a button is down) is out of the way; the record starts empty.
+  void StartIdle() {
+    Start();
+    Frames({At(-100, -100)});
+    fake::calls.clear();
+  }
+  void Restart() {
+    ResetProgramState();
+    fake::Reset();
+    StartIdle();
+  }
+  void Frame(int x, int y, int buttons = 0) { Frames({At(x, y, buttons)}); }
+  void Idle(int frames) {
+    for (int i = 0; i < frames; ++i) Frame(-100, -100);
+  }
+  static int Clicks() { return fake::CountOf("PlaySoundHandle"); }
+  static bool Reloaded() { return fake::CountOf("FreeImage") + fake::CountOf("LoadImageFile") > 0; }
+
   static fake::FrameInput At(int x, int y, int buttons = 0) {
     fake::FrameInput f;
     f.mouseX = x;
