@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libx11-dev
   libgtest-dev
   xvfb xdotool imagemagick x11-utils
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
