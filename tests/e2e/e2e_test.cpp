@@ -191,14 +191,27 @@ class E2e : public ::testing::Test {
     return std::make_unique<Program>(o);
   }
 
+  // A refusal while someone else's copy runs on this machine says nothing about ours (other
+  // suites and people share the machine): wait for that copy to end, then start again.
+  static bool RefusedByAnotherCopy(Program& p) {
+    if (p.Running() || p.Wait(Millis(0)) != 255 || !AnotherCopyRunning()) return false;
+    std::fprintf(stderr, "[e2e] refused while another copy runs here; starting again\n");
+    WaitUntil([] { return !AnotherCopyRunning(); }, Millis(30000), Millis(100));
+    return true;
+  }
+
   // Starts the program and waits for its window and its first picture.
   std::unique_ptr<Program> StartShown(const std::string& dir, Screenshot* first,
                                       std::vector<std::string> args = {}) {
-    auto p = Start(dir, std::move(args));
-    EXPECT_NE(p->FindWindow(kStartTime), 0u)
-        << "no window; exit status " << p->Wait(Millis(0)) << "\n" << p->Stderr();
-    EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
-    return p;
+    for (int attempt = 1;; ++attempt) {
+      auto p = Start(dir, args);
+      const unsigned long window = p->FindWindow(kStartTime);
+      if (window == 0 && attempt < 3 && RefusedByAnotherCopy(*p)) continue;
+      EXPECT_NE(window, 0u) << "no window; exit status " << p->Wait(Millis(0)) << "\n"
+                            << p->Stderr();
+      EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
+      return p;
+    }
   }
 
   // Escape, as a person presses it; the exit status.
@@ -260,8 +273,13 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, EndOfRun,
 TEST_F(E2e, EscapeHeldAtStartEndsBeforeTheFirstFrame) {
   const std::string dir = Folder("run");
   ASSERT_TRUE(Xdo({"keydown", "Escape"}));
-  auto p = Start(dir);
-  const int status = p->Wait(kStartTime);
+  std::unique_ptr<Program> p;
+  int status = -1;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    p = Start(dir);
+    status = p->Wait(kStartTime);
+    if (!RefusedByAnotherCopy(*p)) break;
+  }
   ASSERT_TRUE(Xdo({"keyup", "Escape"}));
   ASSERT_NE(status, -1) << "still running with Escape held";
   EXPECT_EQ(status, 0) << p->Stderr();
