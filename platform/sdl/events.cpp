@@ -1,4 +1,7 @@
 // Window messages, focus, keyboard and pointer.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstring>
 
 #include "platform/platform.h"
@@ -21,6 +24,10 @@ struct EventState {
   // be seen down once. Cleared at the next pump once a reading has reported them.
   int pressedBits = 0;
   int reportedBits = 0;
+  // Keys that were already down when the window appeared, by PC scan code. SDL's X11 backend
+  // only learns of such a key from its auto-repeat, well after the first frames; cleared once
+  // SDL reports the key itself.
+  unsigned char heldAtStart[256] = {};
 };
 
 EventState& Events() {
@@ -73,106 +80,6 @@ void PlacePointerOutside() {
     ev.mouseY = ev.height;
   }
 }
-
-void HandleWindowEvent(const SDL_WindowEvent& we) {
-  EventState& ev = Events();
-  switch (we.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      ev.closing = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      ev.focused = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      ev.focused = false;
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      ev.minimised = true;
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      ev.minimised = false;
-      break;
-    case SDL_WINDOWEVENT_ENTER:
-      ev.pointerInside = true;
-      break;
-    case SDL_WINDOWEVENT_LEAVE:
-      ev.pointerInside = false;
-      PlacePointerOutside();
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-      RepaintWindow();
-      break;
-    default:
-      break;
-  }
-}
-
-void HandleEvent(const SDL_Event& event) {
-  EventState& ev = Events();
-  switch (event.type) {
-    case SDL_QUIT:
-      ev.closing = true;
-      break;
-    case SDL_WINDOWEVENT:
-      HandleWindowEvent(event.window);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) ev.pressedBits |= kMouseLeft;
-      if (event.button.button == SDL_BUTTON_RIGHT) ev.pressedBits |= kMouseRight;
-      if (event.button.button == SDL_BUTTON_MIDDLE) ev.pressedBits |= kMouseMiddle;
-      break;
-    case SDL_MOUSEMOTION:
-      ev.mouseX = event.motion.x;
-      ev.mouseY = event.motion.y;
-      if (!ev.pointerInside) PlacePointerOutside();
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-void ResetEventState(int windowWidth, int windowHeight) {
-  EventState& ev = Events();
-  ev = EventState();
-  ev.width = windowWidth;
-  ev.height = windowHeight;
-  SDL_Window* window = CurrentRuntime().window;
-  int gx = 0, gy = 0, wx = 0, wy = 0;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  if (window != nullptr) SDL_GetWindowPosition(window, &wx, &wy);
-  ev.mouseX = gx - wx;
-  ev.mouseY = gy - wy;
-  ev.pointerInside = Inside(ev.mouseX, ev.mouseY);
-}
-
-void ProcessPendingEvents() {
-  if (!CurrentRuntime().started) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
-}
-
-bool WaitWhileInactive() {
-  EventState& ev = Events();
-  if (ev.closing) return false;
-  if (IsActive()) return true;
-  PauseSounds();
-  while (!IsActive() && !ev.closing) {
-    SDL_Event event;
-    if (SDL_WaitEvent(&event) == 0) break;
-    HandleEvent(event);
-  }
-  ResumeSounds();
-  return !ev.closing;
-}
-
-}  // namespace sdlplatform
-
-using namespace sdlplatform;
-
-namespace {
 
 // SDL scancodes onto PC scan code set 1; keys sent with the E0 prefix get bit 7 set.
 unsigned char ScanCodeOf(int code) {
@@ -286,6 +193,127 @@ unsigned char ScanCodeOf(int code) {
   }
 }
 
+// X keycodes 9 to 91 are the evdev codes 1 to 83 plus 8, and those equal scan code set 1.
+void SeedKeysHeldAtStart() {
+  EventState& ev = Events();
+  SDL_Window* window = CurrentRuntime().window;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  char keys[32];
+  XQueryKeymap(info.info.x11.display, keys);
+  for (int keycode = 9; keycode <= 91; ++keycode)
+    if (keys[keycode / 8] & (1 << (keycode % 8))) ev.heldAtStart[keycode - 8] = 1;
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& we) {
+  EventState& ev = Events();
+  switch (we.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      ev.closing = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      ev.focused = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ev.focused = false;
+      std::memset(ev.heldAtStart, 0, sizeof ev.heldAtStart);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      ev.minimised = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      ev.minimised = false;
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      ev.pointerInside = true;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      ev.pointerInside = false;
+      PlacePointerOutside();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      RepaintWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  EventState& ev = Events();
+  switch (event.type) {
+    case SDL_QUIT:
+      ev.closing = true;
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      ev.heldAtStart[ScanCodeOf(event.key.keysym.scancode)] = 0;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) ev.pressedBits |= kMouseLeft;
+      if (event.button.button == SDL_BUTTON_RIGHT) ev.pressedBits |= kMouseRight;
+      if (event.button.button == SDL_BUTTON_MIDDLE) ev.pressedBits |= kMouseMiddle;
+      break;
+    case SDL_MOUSEMOTION:
+      ev.mouseX = event.motion.x;
+      ev.mouseY = event.motion.y;
+      if (!ev.pointerInside) PlacePointerOutside();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void ResetEventState(int windowWidth, int windowHeight) {
+  EventState& ev = Events();
+  ev = EventState();
+  ev.width = windowWidth;
+  ev.height = windowHeight;
+  SDL_Window* window = CurrentRuntime().window;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  if (window != nullptr) SDL_GetWindowPosition(window, &wx, &wy);
+  ev.mouseX = gx - wx;
+  ev.mouseY = gy - wy;
+  ev.pointerInside = Inside(ev.mouseX, ev.mouseY);
+  SeedKeysHeldAtStart();
+}
+
+void ProcessPendingEvents() {
+  if (!CurrentRuntime().started) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+bool WaitWhileInactive() {
+  EventState& ev = Events();
+  if (ev.closing) return false;
+  if (IsActive()) return true;
+  PauseSounds();
+  while (!IsActive() && !ev.closing) {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) == 0) break;
+    HandleEvent(event);
+  }
+  ResumeSounds();
+  return !ev.closing;
+}
+
+}  // namespace sdlplatform
+
+using namespace sdlplatform;
+
+namespace {
+
+
 void FillKeyStates(unsigned char keyStates[256]) {
   std::memset(keyStates, 0, 256);
   int count = 0;
@@ -295,6 +323,9 @@ void FillKeyStates(unsigned char keyStates[256]) {
     const unsigned char pc = ScanCodeOf(code);
     if (pc != 0) keyStates[pc] = 1;
   }
+  const EventState& ev = Events();
+  for (int pc = 1; pc < 256; ++pc)
+    if (ev.heldAtStart[pc]) keyStates[pc] = 1;
 }
 
 // Keyboard readings keep the loop held while the window is inactive, as the pump does.
