@@ -193,6 +193,36 @@ Bytes HugePng(uint32_t width, uint32_t height) {
   return png;
 }
 
+// A complete, valid PNG of width x height black RGBA pixels: a few kilobytes per thousand rows
+// on disk, a gigabyte and more once decoded.
+Bytes ValidHugePng(uint32_t width, uint32_t height) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  Put32(ihdr, width, true);
+  Put32(ihdr, height, true);
+  for (uint8_t b : {8, 6, 0, 0, 0}) ihdr.push_back(b);
+  PngChunk(png, "IHDR", ihdr);
+  z_stream zs{};
+  deflateInit(&zs, 9);
+  const Bytes row(1 + 4 * static_cast<size_t>(width), 0);
+  Bytes z, out(1 << 16);
+  for (uint32_t y = 0; y <= height; ++y) {
+    zs.next_in = const_cast<Bytef*>(row.data());
+    zs.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, flush);
+      z.insert(z.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  PngChunk(png, "IDAT", z);
+  PngChunk(png, "IEND", {});
+  return png;
+}
+
 // A WAV whose header asks for nearly 4 GB of samples and holds a few.
 Bytes HugeWav() {
   Bytes w = {'R', 'I', 'F', 'F'};
@@ -300,7 +330,8 @@ struct Choice {
   int variant[3] = {1, 3, 7};
 };
 
-RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choice) {
+RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choice,
+                  const std::map<std::string, Bytes>& replaced = {}) {
   const int frameColour = choice.colour[0], variant = choice.variant[0];
   RunResult result;
   char tmpl[] = "/tmp/tintora-broken-XXXXXX";
@@ -310,7 +341,9 @@ RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choic
   for (const std::string& file : ArtFiles()) {
     const std::string art = std::string(BROKEN_ASSETS_ART_DIR) + "/" + file;
     const auto it = damage.find(file);
-    if (it == damage.end()) {
+    if (replaced.count(file)) {
+      WriteFile(dir + "/" + file, replaced.at(file));
+    } else if (it == damage.end()) {
       (void)!symlink(art.c_str(), (dir + "/" + file).c_str());
     } else if (it->second != kMissing) {
       WriteFile(dir + "/" + file, Damaged(it->second, file, ReadFile(art)));
@@ -493,4 +526,12 @@ TEST_F(BrokenAssets, EachFileInTurn) {
     }
     Check(RunWith(damage, ChoiceFor(damage)), what);
   }
+}
+
+// Not damaged at all, just large: a valid 16000 x 16000 PNG (a megabyte on disk) is within the
+// renderer's texture limit, yet holding it takes a gigabyte.
+TEST_F(BrokenAssets, AValidPngTooLargeToHoldIsLeftOut) {
+  const Bytes big = ValidHugePng(16000, 16000);
+  Check(RunWith({}, Choice{}, {{"cg/d_f/f-1.png", big}, {"cg/parts/bg1-1.png", big}}),
+        "f-1.png and bg1-1.png 16000 x 16000, valid");
 }
