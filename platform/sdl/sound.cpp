@@ -1,6 +1,8 @@
 // WAV sounds on SDL_mixer: each sound owns a run of mixer channels, its play buffers.
 #include <SDL_mixer.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/platform.h"
@@ -27,6 +29,34 @@ std::map<int, Sound>& Sounds() {
 int& ChannelsInUse() {
   static int used = 0;
   return used;
+}
+
+uint32_t LittleEndian32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// A RIFF file whose chunks claim more bytes than the file holds would have the mixer reserve
+// memory for them (gigabytes for a damaged header); such a file is refused. Other formats
+// are left to the mixer.
+bool ChunksFitTheFile(const std::string& file) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  unsigned char header[12];
+  if (std::fread(header, 1, sizeof header, f) == sizeof header &&
+      std::memcmp(header, "RIFF", 4) == 0 && std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    long offset = 12;
+    unsigned char chunk[8];
+    while (ok && offset + 8 <= size && std::fseek(f, offset, SEEK_SET) == 0 &&
+           std::fread(chunk, 1, sizeof chunk, f) == sizeof chunk) {
+      const uint32_t length = LittleEndian32(chunk + 4);
+      ok = static_cast<uint64_t>(offset) + 8 + length <= static_cast<uint64_t>(size);
+      offset += 8 + static_cast<long>(length) + static_cast<long>(length & 1);
+    }
+  }
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
@@ -75,6 +105,7 @@ int LoadSoundFile(const char* path, int playBuffers, int /*unused*/) {
   if (!ResolveAssetPath(path, &file)) return -1;
   const int buffers = playBuffers < 1 ? 1 : (playBuffers > kMostPlayBuffers ? kMostPlayBuffers
                                                                           : playBuffers);
+  if (!ChunksFitTheFile(file)) return -1;
   Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
   if (chunk == nullptr) return -1;
   const int first = ChannelsInUse();

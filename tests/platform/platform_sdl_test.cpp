@@ -802,6 +802,34 @@ TEST_F(PlatformTest, BadSoundHandlesPlayNothing) {
   EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+// A damaged header must not make the mixer reserve what the chunk claims.
+TEST_F(PlatformTest, WavWhoseChunksClaimMoreThanTheFileIsRefused) {
+  WriteWav("good.wav", 100, 1000);
+  EXPECT_GT(LoadSoundFile("good.wav", 3, -1), 0);
+  struct Case {
+    const char* name;
+    size_t offset;  // of a little-endian length field in WriteWav's layout
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"data claims 4 GB", 40, 0xFFFFFFC0u},
+      {"data one byte past the end", 40, 401},
+      {"fmt claims 4 GB", 16, 0xFFFFFFF0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWav("bad.wav", 100, 1000);
+    std::FILE* f = std::fopen("bad.wav", "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, static_cast<long>(c.offset), SEEK_SET);
+    const uint8_t le[4] = {static_cast<uint8_t>(c.length), static_cast<uint8_t>(c.length >> 8),
+                           static_cast<uint8_t>(c.length >> 16), static_cast<uint8_t>(c.length >> 24)};
+    std::fwrite(le, 1, 4, f);
+    std::fclose(f);
+    EXPECT_EQ(LoadSoundFile("bad.wav", 3, -1), -1);
+  }
+}
+
 // ---- Lifecycle ------------------------------------------------------------------------------
 
 class PlatformStartTest : public PlatformTest {
