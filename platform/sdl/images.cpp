@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_state.h"
@@ -19,6 +20,8 @@ struct Image {
   int width = 0;
   int height = 0;
   bool opaque = false;  // every pixel at full alpha: a transparent draw may copy it
+  // What a transparent draw blends; the rest is wholly transparent. Unused when opaque.
+  std::vector<SDL_Rect> pieces;
 };
 
 struct DrawState {
@@ -41,9 +44,91 @@ Uint8 ClampChannel(int value) {
   return static_cast<Uint8>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// Splits an image with transparency into tiles and leaves out the wholly transparent ones:
+// a transparent draw blends only the rest. (Copying the fully opaque tiles instead was
+// measured slower: the copy converts formats, while the blend skips full alpha cheaply.)
+// Neighbouring tiles are merged into wider and taller rectangles.
+constexpr int kTileSide = 32;
+
+std::vector<SDL_Rect> FindPieces(const unsigned char* pixels, int w, int h, int pitch) {
+  std::vector<SDL_Rect> pieces;
+  std::vector<bool> shown;
+  for (int ty = 0; ty < h; ty += kTileSide) {
+    const int th = h - ty < kTileSide ? h - ty : kTileSide;
+    shown.clear();
+    for (int tx = 0; tx < w; tx += kTileSide) {
+      const int tw = w - tx < kTileSide ? w - tx : kTileSide;
+      bool any = false;
+      for (int y = ty; y < ty + th && !any; ++y) {
+        const unsigned char* a = pixels + static_cast<size_t>(y) * pitch + tx * 4 + 3;
+        for (int x = 0; x < tw && !any; ++x, a += 4) any = *a != 0;
+      }
+      shown.push_back(any);
+    }
+    for (size_t i = 0; i < shown.size();) {
+      size_t j = i + 1;
+      while (j < shown.size() && shown[j] == shown[i]) ++j;
+      if (shown[i]) {
+        const int x0 = static_cast<int>(i) * kTileSide;
+        const int x1 = static_cast<int>(j) * kTileSide < w ? static_cast<int>(j) * kTileSide : w;
+        // The same span in the tile row above grows downwards instead of adding a piece.
+        bool merged = false;
+        for (SDL_Rect& p : pieces) {
+          if (p.x == x0 && p.w == x1 - x0 && p.y + p.h == ty) {
+            p.h += th;
+            merged = true;
+            break;
+          }
+        }
+        if (!merged) pieces.push_back(SDL_Rect{x0, ty, x1 - x0, th});
+      }
+      i = j;
+    }
+  }
+  return pieces;
+}
+
+// A texture the decoder writes into directly: one buffer per image, no copy. Streaming
+// textures also keep the software renderer from run-length encoding them at the first draw.
+SDL_Texture* LockedTexture(Uint32 format, int w, int h, unsigned char** pixels, int* pitch) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(CurrentRuntime().renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (texture == nullptr) return nullptr;
+  void* locked = nullptr;
+  if (SDL_LockTexture(texture, nullptr, &locked, pitch) != 0) {
+    SDL_DestroyTexture(texture);
+    return nullptr;
+  }
+  *pixels = static_cast<unsigned char*>(locked);
+  return texture;
+}
+
+bool HasPureBlack(const unsigned char* pixels, int w, int h, int pitch) {
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* p = pixels + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < w; ++x, p += 4) {
+      if ((p[0] | p[1] | p[2]) == 0) return true;
+    }
+  }
+  return false;
+}
+
+bool AllOpaque(const unsigned char* pixels, int w, int h, int pitch) {
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* p = pixels + static_cast<size_t>(y) * pitch + 3;
+    for (int x = 0; x < w; ++x, p += 4) {
+      if (*p != 255) return false;
+    }
+  }
+  return true;
+}
+
 // Decodes to B,G,R,A bytes. An image without alpha gets alpha 0 on its pure black pixels
 // and 255 elsewhere, so one blended draw leaves black out and an opaque draw copies it.
-SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* opaque) {
+// Opaque images go into the back screen's own format, so that drawing them is a plain copy
+// (B,G,R,A bytes and the 32-bit RGB formats share their colour layout).
+SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* opaque,
+                       std::vector<SDL_Rect>* pieces) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -66,53 +151,101 @@ SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* o
   if (static_cast<long long>(bytes) > draw.largestPixelRequest) {
     draw.largestPixelRequest = static_cast<long long>(bytes);
   }
-  auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
-  if (pixels == nullptr) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  if (png_image_finish_read(&image, nullptr, pixels, 0, nullptr) == 0) {
-    std::free(pixels);
-    png_image_free(&image);
-    return nullptr;
-  }
-  if (!hasAlpha) {
-    for (size_t i = 0; i < bytes; i += 4) {
-      const bool black = pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
-      pixels[i + 3] = black ? 0 : 255;
-    }
-  }
-  bool allOpaque = true;
-  for (size_t i = 3; i < bytes && allOpaque; i += 4) allOpaque = pixels[i] == 255;
   const int w = static_cast<int>(image.width);
   const int h = static_cast<int>(image.height);
-  SDL_Texture* texture =
-      SDL_CreateTexture(rt.renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (texture != nullptr && SDL_UpdateTexture(texture, nullptr, pixels, w * 4) != 0) {
-    SDL_DestroyTexture(texture);
-    texture = nullptr;
+  // Without an alpha channel the image is most likely opaque; black in it is found later.
+  const Uint32 format = hasAlpha ? static_cast<Uint32>(SDL_PIXELFORMAT_BGRA32) : rt.backFormat;
+  unsigned char* pixels = nullptr;
+  int pitch = 0;
+  SDL_Texture* texture = LockedTexture(format, w, h, &pixels, &pitch);
+  if (texture == nullptr) {
+    png_image_free(&image);
+    return nullptr;
   }
-  std::free(pixels);
+  // The stride counts components, which are bytes here.
+  if (png_image_finish_read(&image, nullptr, pixels, pitch, nullptr) == 0) {
+    SDL_UnlockTexture(texture);
+    SDL_DestroyTexture(texture);
+    png_image_free(&image);
+    return nullptr;
+  }
+  bool allOpaque = hasAlpha ? AllOpaque(pixels, w, h, pitch) : !HasPureBlack(pixels, w, h, pitch);
+  if (!hasAlpha && !allOpaque) {
+    // Black is left out of transparent draws: this one needs an alpha channel after all.
+    unsigned char* keyed = nullptr;
+    int keyedPitch = 0;
+    SDL_Texture* withAlpha = LockedTexture(SDL_PIXELFORMAT_BGRA32, w, h, &keyed, &keyedPitch);
+    if (withAlpha != nullptr) {
+      for (int y = 0; y < h; ++y) {
+        const unsigned char* from = pixels + static_cast<size_t>(y) * pitch;
+        unsigned char* to = keyed + static_cast<size_t>(y) * keyedPitch;
+        for (int x = 0; x < w * 4; x += 4) {
+          to[x] = from[x];
+          to[x + 1] = from[x + 1];
+          to[x + 2] = from[x + 2];
+          to[x + 3] = (from[x] | from[x + 1] | from[x + 2]) == 0 ? 0 : 255;
+        }
+      }
+    }
+    SDL_UnlockTexture(texture);
+    SDL_DestroyTexture(texture);
+    texture = withAlpha;
+    pixels = keyed;
+    pitch = keyedPitch;
+  }
   if (texture == nullptr) return nullptr;
+  if (!allOpaque) *pieces = FindPieces(pixels, w, h, pitch);
+  SDL_UnlockTexture(texture);
   *width = w;
   *height = h;
   *opaque = allOpaque;
   return texture;
 }
 
+bool Covers(const SDL_Rect& r, int width, int height) {
+  return r.x <= 0 && r.y <= 0 && static_cast<long long>(r.x) + r.w >= width &&
+         static_cast<long long>(r.y) + r.h >= height;
+}
+
+bool Outside(const SDL_Rect& r, int width, int height) {
+  return r.x >= width || r.y >= height || static_cast<long long>(r.x) + r.w <= 0 ||
+         static_cast<long long>(r.y) + r.h <= 0;
+}
+
 int DrawTexture(const SDL_Rect& destination, int handle, int transparent) {
-  const Runtime& rt = CurrentRuntime();
+  Runtime& rt = CurrentRuntime();
   if (!rt.started) return -1;
   auto found = Images().find(handle);
   if (found == Images().end()) return -1;
-  SDL_Texture* texture = found->second.texture;
+  const Image& image = found->second;
+  SDL_Texture* texture = image.texture;
   // Blending a fully opaque image gives the same pixels as copying it, at a far higher cost.
-  const bool blend = transparent != 0 && !found->second.opaque;
+  const bool blend = transparent != 0 && !image.opaque;
+  const Settings& settings = CurrentSettings();
+  if (Outside(destination, settings.width, settings.height)) return 0;
+  if (rt.target == kBackScreen) {
+    // A copy over the whole back screen leaves nothing of a clear before it.
+    if (!blend && Covers(destination, settings.width, settings.height)) {
+      rt.backClearPending = false;
+    } else {
+      ResolvePendingClear();
+    }
+  }
   const DrawState& draw = Draw();
   SDL_SetTextureColorMod(texture, draw.tint[0], draw.tint[1], draw.tint[2]);
   SDL_SetTextureAlphaMod(texture, 255);
-  SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-  if (SDL_RenderCopy(rt.renderer, texture, nullptr, &destination) != 0) return -1;
+  const bool stretched = destination.w != image.width || destination.h != image.height;
+  if (!blend || stretched) {
+    SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (SDL_RenderCopy(rt.renderer, texture, nullptr, &destination) != 0) return -1;
+  } else {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    for (const SDL_Rect& piece : image.pieces) {
+      const SDL_Rect to{destination.x + piece.x, destination.y + piece.y, piece.w, piece.h};
+      if (Outside(to, settings.width, settings.height)) continue;
+      if (SDL_RenderCopy(rt.renderer, texture, &piece, &to) != 0) return -1;
+    }
+  }
   if (rt.target == kFrontScreen) SDL_RenderPresent(rt.renderer);
   return 0;
 }
@@ -141,7 +274,7 @@ int LoadImageFile(const char* path, int /*kind*/) {
   std::string file;
   if (!ResolveAssetPath(path, &file)) return -1;
   Image image;
-  image.texture = DecodePng(file, &image.width, &image.height, &image.opaque);
+  image.texture = DecodePng(file, &image.width, &image.height, &image.opaque, &image.pieces);
   if (image.texture == nullptr) return -1;
   const int handle = NextPlatformHandle();
   if (handle <= 0) {

@@ -73,6 +73,7 @@ void TearDown(Runtime& rt) {
   if (rt.renderer != nullptr) SDL_DestroyRenderer(rt.renderer);
   if (rt.window != nullptr) SDL_DestroyWindow(rt.window);
   rt.backScreen = nullptr;
+  rt.backClearPending = false;
   rt.renderer = nullptr;
   rt.window = nullptr;
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_EnableScreenSaver();
@@ -102,6 +103,7 @@ bool CreateRenderer(Runtime& rt, int width, int height) {
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
     format = SDL_PIXELFORMAT_ARGB8888;
   }
+  rt.backFormat = format;
   rt.backScreen = SDL_CreateTexture(rt.renderer, format,
                                     SDL_TEXTUREACCESS_TARGET, width, height);
   if (rt.backScreen == nullptr) return false;
@@ -117,6 +119,7 @@ bool CreateRenderer(Runtime& rt, int width, int height) {
 
 // Shows the back screen without changing the current target.
 void ShowBackScreen(Runtime& rt) {
+  ResolvePendingClear();
   SDL_SetRenderTarget(rt.renderer, nullptr);
   SDL_RenderCopy(rt.renderer, rt.backScreen, nullptr, nullptr);
   SDL_RenderPresent(rt.renderer);
@@ -212,6 +215,12 @@ int SelectDrawTarget(int screen) {
 int ClearTarget() {
   Runtime& rt = CurrentRuntime();
   if (!rt.started) return -1;
+  // Frames begin with a clear and then a full-screen background: filling first would be
+  // wasted, so the back screen's clear waits for the draw that follows.
+  if (rt.target == kBackScreen) {
+    rt.backClearPending = true;
+    return 0;
+  }
   SDL_SetRenderDrawColor(rt.renderer, 0, 0, 0, 255);
   SDL_RenderClear(rt.renderer);
   if (rt.target == kFrontScreen) SDL_RenderPresent(rt.renderer);
@@ -239,6 +248,16 @@ void Sleep(int milliseconds) {
 }
 
 namespace sdlplatform {
+void ResolvePendingClear() {
+  Runtime& rt = CurrentRuntime();
+  if (!rt.backClearPending || rt.renderer == nullptr) return;
+  rt.backClearPending = false;
+  SDL_SetRenderTarget(rt.renderer, rt.backScreen);
+  SDL_SetRenderDrawColor(rt.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(rt.renderer);
+  if (rt.target != kBackScreen) SDL_SetRenderTarget(rt.renderer, nullptr);
+}
+
 // Shows again what the window showed last, after the system lost its contents. The
 // window's own surface still holds the last presented frame; the back screen may already
 // hold a newer one that is not to be seen yet.
@@ -255,6 +274,7 @@ int TestReadScreenPixels(int screen, int x, int y, int w, int h, uint32_t* out) 
   Runtime& rt = CurrentRuntime();
   if (!rt.started || out == nullptr || w <= 0 || h <= 0) return -1;
   if (screen != kFrontScreen && screen != kBackScreen) return -1;
+  if (screen == kBackScreen) ResolvePendingClear();
   const Settings& settings = CurrentSettings();
   if (x < 0 || y < 0 || w > settings.width - x || h > settings.height - y) return -1;
   SDL_SetRenderTarget(rt.renderer, screen == kBackScreen ? rt.backScreen : nullptr);

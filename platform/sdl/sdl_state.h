@@ -21,6 +21,9 @@ struct Runtime {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* backScreen = nullptr;
+  Uint32 backFormat = SDL_PIXELFORMAT_ARGB8888;
+  // A clear of the back screen not yet carried out: the next draw may cover it all anyway.
+  bool backClearPending = false;
   int target = -1;  // kFrontScreen or kBackScreen
   int maxTextureSide = 0;
   bool audioOpen = false;
@@ -43,6 +46,9 @@ void RepaintWindow();
 // A fresh positive handle; images and sounds share the count, and no handle comes twice.
 // -1 once the count is used up.
 int NextPlatformHandle();
+
+// Carries out a deferred clear of the back screen before anything reads or blends it.
+void ResolvePendingClear();
 
 // Images and sound: release everything at shutdown.
 void ReleaseAllImages();
