@@ -557,6 +557,89 @@ TEST_F(PlatformTest, ClearTargetBlackensTheWholeBackScreen) {
   for (uint32_t p : all) ASSERT_EQ(p, kBlack);
 }
 
+// The clear of the back screen may wait for the draw after it; whatever follows, nothing of
+// the old picture may survive it.
+TEST_F(PlatformTest, AClearStaysWhateverTheDrawAfterIt) {
+  const int half = Load("half.png", RgbaImage({{200, 100, 50, 128}}));
+  const int grid = LoadGrid(this, "grid.png", 2, 2);
+  ASSERT_GT(half, 0);
+  ASSERT_GT(grid, 0);
+  struct Case {
+    const char* name;
+    int x1, y1, x2, y2, handle, transparent;
+    uint32_t centre;  // at (640, 360) afterwards
+  };
+  const Case cases[] = {
+      {"opaque draw over a part", 10, 10, 20, 20, grid, 0, kBlack},
+      {"blended draw over everything", 0, 0, kWidth, kHeight, half, 1, Rgb(100, 50, 25)},
+      {"draw wholly outside", kWidth, 0, kWidth + 10, 10, grid, 0, kBlack},
+      {"opaque draw over everything", -5, -5, kWidth + 5, kHeight + 5, grid, 0, kAny},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WhiteBackground();
+    ASSERT_EQ(ClearTarget(), 0);
+    DrawImageStretched(c.x1, c.y1, c.x2, c.y2, c.handle, c.transparent);
+    const uint32_t centre = Pixel(640, 360);
+    if (c.centre != kAny) {
+      EXPECT_TRUE(Near(centre, c.centre)) << Hex(centre);
+    }
+    EXPECT_NE(Pixel(kWidth - 1, kHeight - 1), kWhite);
+    EXPECT_NE(Pixel(0, kHeight - 1), kWhite);
+  }
+  // Presenting right after a clear shows black, not the picture before it.
+  WhiteBackground();
+  ClearTarget();
+  ASSERT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(Pixel(640, 360, kFrontScreen), kBlack);
+}
+
+// A large image with transparency is drawn in pieces, its wholly transparent parts skipped.
+// Every pixel must come out as one blended draw of the whole image would make it, also where
+// pieces meet and where the screen edge cuts them.
+TEST_F(PlatformTest, SparseImagesDrawExactlyAcrossTheirPieces) {
+  constexpr int kSide = 100;
+  PngFile spec;
+  spec.width = kSide;
+  spec.height = kSide;
+  spec.colorType = PNG_COLOR_TYPE_RGBA;
+  auto alphaAt = [](int x, int y) -> int {
+    if (x >= 40 && x < 70 && y >= 30 && y < 64) return 255;  // straddles tile borders
+    if (x == 99 && y == 99) return 128;                      // a lone pixel in a corner tile
+    if (y == 5 && x < 33) return 60;                         // a thin line over two tiles
+    return 0;
+  };
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2),
+                                         200, static_cast<uint8_t>(alphaAt(x, y))});
+    }
+  }
+  const int handle = Load("sparse.png", spec);
+  ASSERT_GT(handle, 0);
+  const int at[][2] = {{300, 200}, {-45, -35}, {kWidth - 60, kHeight - 50}};
+  for (const auto& origin : at) {
+    SCOPED_TRACE(std::to_string(origin[0]) + "," + std::to_string(origin[1]));
+    WhiteBackground();
+    SetDrawTint(255, 128, 255);
+    ASSERT_EQ(DrawImage(origin[0], origin[1], handle, 1), 0);
+    SetDrawTint(255, 255, 255);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const int sx = origin[0] + x, sy = origin[1] + y;
+        if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) continue;
+        const int a = alphaAt(x, y);
+        const int r = x * 2, g = y * 2 * 128 / 255, b = 200;
+        const uint32_t expected = Rgb((r * a + 255 * (255 - a)) / 255, (g * a + 255 * (255 - a)) / 255,
+                                      (b * a + 255 * (255 - a)) / 255);
+        const uint32_t actual = Pixel(sx, sy);
+        ASSERT_TRUE(a == 0 ? actual == kWhite : Near(actual, expected))
+            << "image pixel " << x << "," << y << ": " << Hex(actual) << " for " << Hex(expected);
+      }
+    }
+  }
+}
+
 TEST_F(PlatformTest, WindowShowsBlackUntilTheBackScreenIsPresented) {
   WhiteBackground();
   // The window's screen is the client size and still black.
