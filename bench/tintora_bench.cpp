@@ -189,10 +189,15 @@ std::vector<std::string> StartupImages() {
   return files;
 }
 
-// Decodes with libpng alone, to the same 32-bit layout the platform asks for. Returns the
-// bytes of pixels decoded.
-long long DecodeAll(const std::vector<std::string>& files) {
+// Decodes with libpng alone, to the same 32-bit layout the platform asks for, each image into
+// memory of its own that stays held until the pass ends, as the program holds its images.
+// (Freeing each buffer before the next decode would let the allocator hand back the same
+// pages every time: a floor no loader that keeps its images can reach.) Returns the bytes
+// of pixels decoded; *ms gets the time of the decoding alone.
+long long DecodeAll(const std::vector<std::string>& files, double* ms) {
   long long total = 0;
+  std::vector<void*> held;
+  const Clock::time_point start = Clock::now();
   for (const std::string& file : files) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -200,11 +205,15 @@ long long DecodeAll(const std::vector<std::string>& files) {
     if (png_image_begin_read_from_file(&image, file.c_str()) == 0) Fail("can't read " + file);
     image.format = PNG_FORMAT_BGRA;
     const size_t bytes = PNG_IMAGE_SIZE(image);
-    std::vector<unsigned char> pixels(bytes);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+    void* pixels = std::malloc(bytes);
+    if (pixels == nullptr) Fail("out of memory");
+    held.push_back(pixels);
+    if (png_image_finish_read(&image, nullptr, pixels, 0, nullptr) == 0)
       Fail("can't decode " + file);
     total += static_cast<long long>(bytes);
   }
+  if (ms != nullptr) *ms = Ms(start, Clock::now());
+  for (void* p : held) std::free(p);
   return total;
 }
 
@@ -305,11 +314,10 @@ void MeasurePicks(InProcessFigures& f, int picks) {
 InProcessFigures MeasureInProcess(const Options& o) {
   InProcessFigures f;
   const std::vector<std::string> files = StartupImages();
-  f.decodedBytes = DecodeAll(files);  // also warms the file cache for both sides
+  f.decodedBytes = DecodeAll(files, nullptr);  // also warms the file cache for both sides
   for (int run = -1; run < o.runs; ++run) {
-    const Clock::time_point d0 = Clock::now();
-    DecodeAll(files);
-    const double floorMs = Ms(d0, Clock::now());
+    double floorMs = 0;
+    DecodeAll(files, &floorMs);
 
     StartInProcess();
     const Clock::time_point t0 = Clock::now();
