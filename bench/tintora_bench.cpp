@@ -46,8 +46,11 @@ struct Options {
   int cpuRuns = 3;
 };
 
+pid_t xServerPid = -1;  // ended on failure too, or it would outlive us
+
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "tintora_bench: %s\n", why.c_str());
+  if (xServerPid > 0) kill(xServerPid, SIGTERM);
   std::exit(1);
 }
 
@@ -158,6 +161,7 @@ struct XServer {
       _exit(127);
     }
     close(fds[1]);
+    xServerPid = pid;
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -171,6 +175,7 @@ struct XServer {
       kill(pid, SIGTERM);  // lets it remove its lock file
       if (WaitFor(pid, 5000) < 0) kill(pid, SIGKILL);
       waitpid(pid, nullptr, WNOHANG);
+      xServerPid = -1;
     }
   }
 };
