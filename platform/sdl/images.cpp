@@ -136,9 +136,13 @@ SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* o
 
   const Runtime& rt = CurrentRuntime();
   const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  // A picture is drawn 1:1 on a 1280 x 720 screen; one far larger than that is damaged or
+  // not meant for us, and holding it could take gigabytes.
+  constexpr unsigned long long kMostPixels = 4096ull * 4096ull;
   if (image.width == 0 || image.height == 0 ||
       image.width > static_cast<png_uint_32>(rt.maxTextureSide) ||
-      image.height > static_cast<png_uint_32>(rt.maxTextureSide)) {
+      image.height > static_cast<png_uint_32>(rt.maxTextureSide) ||
+      static_cast<unsigned long long>(image.width) * image.height > kMostPixels) {
     png_image_free(&image);
     return nullptr;
   }

@@ -707,10 +707,11 @@ TEST_F(PlatformTest, UnloadableFilesGiveMinusOneWithoutLargeAllocation) {
   WriteBytes("text.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '\n'});
   WriteOversizedPng("huge.png", 30000, 30000);
   WriteOversizedPng("wide.png", 0x7FFFFFFF, 1);
+  WriteOversizedPng("overfull.png", 4097, 4096);  // each side fits a texture, the total doesn't
   fs::create_directory("folder.png");
 
-  const char* names[] = {"missing.png", "empty.png", "text.png", "truncated.png",
-                         "huge.png",    "wide.png",  "folder.png", ""};
+  const char* names[] = {"missing.png", "empty.png", "text.png",   "truncated.png",
+                         "huge.png",    "wide.png",  "overfull.png", "folder.png", ""};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(LoadImageFile(name, 0), -1);
@@ -725,9 +726,9 @@ TEST_F(PlatformTest, FailedPixelAllocationGivesMinusOne) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address space limits don't mix with the address sanitizer";
 #else
-  // 16000 x 16000 fits a texture, so the loader asks for 1 GB; under a tight address space
-  // limit that fails and must come back as -1.
-  WriteOversizedPng("big.png", 16000, 16000);
+  // 4096 x 4096 is the largest picture taken, so the loader asks for 64 MB; under a tight
+  // address space limit that fails and must come back as -1.
+  WriteOversizedPng("big.png", 4096, 4096);
   WritePng("small.png", RgbImage(2, 2, {kWhite, kWhite, kWhite, kWhite}));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -736,7 +737,7 @@ TEST_F(PlatformTest, FailedPixelAllocationGivesMinusOne) {
     FILE* statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(3);
     std::fclose(statm);
-    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (32u << 20);
     rlimit rl{limit, limit};
     if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(4);
     if (LoadImageFile("big.png", 0) != -1) _exit(1);
