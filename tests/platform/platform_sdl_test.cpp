@@ -71,7 +71,7 @@ struct PngFile {
   int transparentGrey = -1;                   // tRNS of a grey image
 };
 
-void WritePng(const std::string& path, const PngFile& spec) {
+void WritePng(const std::string& path, const PngFile& desc) {
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -82,24 +82,24 @@ void WritePng(const std::string& path, const PngFile& spec) {
     FAIL() << "libpng could not write " << path;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+  png_set_IHDR(png, info, desc.width, desc.height, desc.bitDepth, desc.colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (const auto& c : spec.palette) palette.push_back(png_color{c[0], c[1], c[2]});
+  for (const auto& c : desc.palette) palette.push_back(png_color{c[0], c[1], c[2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+  if (!desc.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, desc.paletteAlpha.data(), static_cast<int>(desc.paletteAlpha.size()),
                  nullptr);
   }
-  if (spec.transparentGrey >= 0) {
+  if (desc.transparentGrey >= 0) {
     png_color_16 grey{};
-    grey.gray = static_cast<png_uint_16>(spec.transparentGrey);
+    grey.gray = static_cast<png_uint_16>(desc.transparentGrey);
     png_set_tRNS(png, info, nullptr, 0, &grey);
   }
   png_write_info(png, info);
-  const size_t rowBytes = spec.rows.size() / spec.height;
-  for (int y = 0; y < spec.height; ++y) {
-    png_write_row(png, spec.rows.data() + y * rowBytes);
+  const size_t rowBytes = desc.rows.size() / desc.height;
+  for (int y = 0; y < desc.height; ++y) {
+    png_write_row(png, desc.rows.data() + y * rowBytes);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -108,24 +108,24 @@ void WritePng(const std::string& path, const PngFile& spec) {
 
 // 8-bit RGB, one pixel per colour, one row per `width` pixels.
 PngFile RgbImage(int width, int height, const std::vector<uint32_t>& pixels) {
-  PngFile spec;
-  spec.width = width;
-  spec.height = height;
+  PngFile desc;
+  desc.width = width;
+  desc.height = height;
   for (uint32_t p : pixels) {
-    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
-    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
-    spec.rows.push_back(static_cast<uint8_t>(p));
+    desc.rows.push_back(static_cast<uint8_t>(p >> 16));
+    desc.rows.push_back(static_cast<uint8_t>(p >> 8));
+    desc.rows.push_back(static_cast<uint8_t>(p));
   }
-  return spec;
+  return desc;
 }
 
 // 8-bit RGBA pixels given as {r, g, b, a}.
 PngFile RgbaImage(const std::vector<std::array<uint8_t, 4>>& pixels) {
-  PngFile spec;
-  spec.width = static_cast<int>(pixels.size());
-  spec.colorType = PNG_COLOR_TYPE_RGBA;
-  for (const auto& p : pixels) spec.rows.insert(spec.rows.end(), p.begin(), p.end());
-  return spec;
+  PngFile desc;
+  desc.width = static_cast<int>(pixels.size());
+  desc.colorType = PNG_COLOR_TYPE_RGBA;
+  for (const auto& p : pixels) desc.rows.insert(desc.rows.end(), p.begin(), p.end());
+  return desc;
 }
 
 std::vector<uint8_t> Words16(const std::vector<int>& values) {
@@ -244,8 +244,8 @@ class PlatformTest : public ::testing::Test {
     return values;
   }
 
-  int Load(const std::string& name, const PngFile& spec) {
-    WritePng(name, spec);
+  int Load(const std::string& name, const PngFile& desc) {
+    WritePng(name, desc);
     return LoadImageFile(name.c_str(), 0);
   }
 
@@ -599,10 +599,10 @@ TEST_F(PlatformTest, AClearStaysWhateverTheDrawAfterIt) {
 // pieces meet and where the screen edge cuts them.
 TEST_F(PlatformTest, SparseImagesDrawExactlyAcrossTheirPieces) {
   constexpr int kSide = 100;
-  PngFile spec;
-  spec.width = kSide;
-  spec.height = kSide;
-  spec.colorType = PNG_COLOR_TYPE_RGBA;
+  PngFile desc;
+  desc.width = kSide;
+  desc.height = kSide;
+  desc.colorType = PNG_COLOR_TYPE_RGBA;
   auto alphaAt = [](int x, int y) -> int {
     if (x >= 40 && x < 70 && y >= 30 && y < 64) return 255;  // straddles tile borders
     if (x == 99 && y == 99) return 128;                      // a lone pixel in a corner tile
@@ -611,11 +611,11 @@ TEST_F(PlatformTest, SparseImagesDrawExactlyAcrossTheirPieces) {
   };
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
-      spec.rows.insert(spec.rows.end(), {static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2),
+      desc.rows.insert(desc.rows.end(), {static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2),
                                          200, static_cast<uint8_t>(alphaAt(x, y))});
     }
   }
-  const int handle = Load("sparse.png", spec);
+  const int handle = Load("sparse.png", desc);
   ASSERT_GT(handle, 0);
   const int at[][2] = {{300, 200}, {-45, -35}, {kWidth - 60, kHeight - 50}};
   for (const auto& origin : at) {
