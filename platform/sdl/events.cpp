@@ -28,6 +28,10 @@ struct EventState {
   // only learns of such a key from its auto-repeat, well after the first frames; cleared once
   // SDL reports the key itself.
   unsigned char heldAtStart[256] = {};
+  // Keys pressed since the last frame began, kept like pressedBits so that a tap shorter
+  // than a frame is still read down once.
+  unsigned char pressedKeys[256] = {};
+  unsigned char reportedKeys[256] = {};
 };
 
 EventState& Events() {
@@ -252,6 +256,9 @@ void HandleEvent(const SDL_Event& event) {
       HandleWindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
+      ev.heldAtStart[ScanCodeOf(event.key.keysym.scancode)] = 0;
+      ev.pressedKeys[ScanCodeOf(event.key.keysym.scancode)] = 1;
+      break;
     case SDL_KEYUP:
       ev.heldAtStart[ScanCodeOf(event.key.keysym.scancode)] = 0;
       break;
@@ -323,9 +330,14 @@ void FillKeyStates(unsigned char keyStates[256]) {
     const unsigned char pc = ScanCodeOf(code);
     if (pc != 0) keyStates[pc] = 1;
   }
-  const EventState& ev = Events();
-  for (int pc = 1; pc < 256; ++pc)
+  EventState& ev = Events();
+  for (int pc = 1; pc < 256; ++pc) {
     if (ev.heldAtStart[pc]) keyStates[pc] = 1;
+    if (ev.pressedKeys[pc]) {
+      keyStates[pc] = 1;
+      ev.reportedKeys[pc] = 1;
+    }
+  }
 }
 
 // Keyboard readings keep the loop held while the window is inactive, as the pump does.
@@ -343,6 +355,10 @@ int PumpMessages() {
   EventState& ev = Events();
   ev.pressedBits &= ~ev.reportedBits;
   ev.reportedBits = 0;
+  for (int pc = 0; pc < 256; ++pc) {
+    if (ev.reportedKeys[pc]) ev.pressedKeys[pc] = 0;
+    ev.reportedKeys[pc] = 0;
+  }
   ProcessPendingEvents();
   return WaitWhileInactive() ? 0 : -1;
 }

@@ -1094,6 +1094,30 @@ TEST_F(PlatformTest, AClickShorterThanAFrameIsSeenDownForOneFrame) {
   }
 }
 
+// An Escape tapped between two frames is still read down by that frame, then up again.
+TEST_F(PlatformTest, AKeyTapShorterThanAFrameIsSeenDownForOneFrame) {
+  ASSERT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(IsKeyDown(kKeyEscape), 0);
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.state = SDL_PRESSED;
+  down.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  SDL_Event up = down;
+  up.type = SDL_KEYUP;
+  up.key.state = SDL_RELEASED;
+  SDL_PushEvent(&down);
+  SDL_PushEvent(&up);
+  ASSERT_EQ(PumpMessages(), 0);
+  unsigned char keys[256];
+  ASSERT_EQ(ReadAllKeys(keys), 0);
+  EXPECT_EQ(keys[kKeyEscape], 1);
+  EXPECT_EQ(IsKeyDown(kKeyEscape), 1);
+  ASSERT_EQ(PumpMessages(), 0);
+  ASSERT_EQ(ReadAllKeys(keys), 0);
+  EXPECT_EQ(keys[kKeyEscape], 0);
+  EXPECT_EQ(IsKeyDown(kKeyEscape), 0);
+}
+
 TEST_F(PlatformTest, KeysAreNumberedByPcScanCode) {
   unsigned char keys[256];
   std::memset(keys, 0xAA, sizeof keys);
