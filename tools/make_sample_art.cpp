@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "raster.h"
-#include "sample_art.h"
+#include "tools/raster.h"
+#include "tools/sample_art.h"
 
 using namespace art;
 using sample_art::Rgb;
@@ -517,7 +517,7 @@ void writePanels() {
   using namespace sample_art;
   Canvas p = panelCard(kPanelWidth, kColourPanelHeight);
   for (int n = 1; n <= kFrameColourCount; ++n) {
-    Point at = colourCell(n);
+    Point at = ColourCell(n);
     Rgb c = kFrameColours[n - 1].rgb;
     cell(p, at, kColourCellSize, c);
     Colour ink = contrastText(c);
@@ -536,7 +536,7 @@ void writePanels() {
   drawText(v, "RIGHT CLICK TO CLOSE", 260, 26, 1, rgb(110, 116, 128));
   fill(v, Box{42, 44, 100, 47}, [](float, float) { return true; }, kOrange);
   for (int k = 1; k <= kVariantCount; ++k) {
-    Point at = variantCell(k);
+    Point at = VariantCell(k);
     Rgb a = kVariants[k - 1].accent;
     cell(v, at, kVariantCellSize, a);
     drawText(v, std::string(1, char('A' + k - 1)), at.x + 6, at.y + 6, 2, contrastText(a));

@@ -42,8 +42,8 @@ constexpr int kVariantCellY[3] = {56, 138, 219};
 constexpr int kVariantCellSize = 59;
 
 // Offset of colour cell n (1..26) / variant cell n (1..15) inside its panel picture.
-constexpr Point colourCell(int n) { return {kColourCellX[(n - 1) % 4], kColourCellY[(n - 1) / 4]}; }
-constexpr Point variantCell(int n) { return {kVariantCellX[(n - 1) % 5], kVariantCellY[(n - 1) / 5]}; }
+constexpr Point ColourCell(int n) { return {kColourCellX[(n - 1) % 4], kColourCellY[(n - 1) / 4]}; }
+constexpr Point VariantCell(int n) { return {kVariantCellX[(n - 1) % 5], kVariantCellY[(n - 1) / 5]}; }
 
 // ---- the frame colours ----------------------------------------------------------
 

@@ -41,13 +41,13 @@ Rgb FrameColour(int n) { return art::kFrameColours[n - 1].rgb; }
 Rgb VariantAccent(int k) { return art::kVariants[k - 1].accent; }
 
 Point ColourCellCentre(int n) {
-  const Point at = art::colourCell(n);
+  const Point at = art::ColourCell(n);
   return {art::kPanelOpenAt.x + at.x + art::kColourCellSize / 2,
           art::kPanelOpenAt.y + at.y + art::kColourCellSize / 2};
 }
 
 Point VariantCellCentre(int k) {
-  const Point at = art::variantCell(k);
+  const Point at = art::VariantCell(k);
   return {art::kPanelOpenAt.x + at.x + art::kVariantCellSize / 2,
           art::kPanelOpenAt.y + at.y + art::kVariantCellSize / 2};
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_art.h"
+#include "tools/sample_art.h"
 
 namespace fs = std::filesystem;
 using namespace sample_art;
@@ -260,17 +260,17 @@ TEST(SampleArtLayout, CellOffsetsLieUnderTheHitRectanglesOfTheOpenPanels) {
   EXPECT_EQ(kColourCellSize, 88);
   EXPECT_EQ(kVariantCellSize, 59);
   for (int n = 1; n <= 26; ++n) {
-    EXPECT_EQ(colourCell(n).x + 869, colourX[(n - 1) % 4]) << n;
-    EXPECT_EQ(colourCell(n).y + 15, colourY[(n - 1) / 4]) << n;
+    EXPECT_EQ(ColourCell(n).x + 869, colourX[(n - 1) % 4]) << n;
+    EXPECT_EQ(ColourCell(n).y + 15, colourY[(n - 1) / 4]) << n;
   }
   for (int k = 1; k <= 15; ++k) {
-    EXPECT_EQ(variantCell(k).x + 869, variantX[(k - 1) % 5]) << k;
-    EXPECT_EQ(variantCell(k).y + 15, variantY[(k - 1) / 5]) << k;
+    EXPECT_EQ(VariantCell(k).x + 869, variantX[(k - 1) % 5]) << k;
+    EXPECT_EQ(VariantCell(k).y + 15, variantY[(k - 1) / 5]) << k;
   }
 }
 
 TEST_F(SampleArt, ColourPanelCellsSitAtTheirOffsetsInTheirColours) {
-  checkGrid(img("c26.png"), kFrameColourCount, kColourCellSize, kColourCellPureRadius, colourCell,
+  checkGrid(img("c26.png"), kFrameColourCount, kColourCellSize, kColourCellPureRadius, ColourCell,
             [](int n) { return kFrameColours[n - 1].rgb; });
   // row 7 has no cells in columns 3 and 4: no frame colour there
   const Image& p = img("c26.png");
@@ -282,7 +282,7 @@ TEST_F(SampleArt, ColourPanelCellsSitAtTheirOffsetsInTheirColours) {
 }
 
 TEST_F(SampleArt, VariantPanelCellsSitAtTheirOffsetsInTheirColours) {
-  checkGrid(img("c15.png"), kVariantCount, kVariantCellSize, kVariantCellPureRadius, variantCell,
+  checkGrid(img("c15.png"), kVariantCount, kVariantCellSize, kVariantCellPureRadius, VariantCell,
             [](int k) { return kVariants[k - 1].accent; });
 }
 
