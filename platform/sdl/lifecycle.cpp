@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_state.h"
@@ -28,11 +30,25 @@ namespace {
 // Sides beyond this are refused even when the renderer reports no limit of its own.
 constexpr int kLargestImageSide = 16384;
 
-// The abstract name is the title itself, cut to what sun_path holds.
+// One copy per user and display, as a window found by its title on one desktop would be:
+// the name holds the title, the effective uid and the display, cut to what sun_path holds.
+// The uid and display go first so that cutting only ever shortens the title.
 std::string InstanceName() {
-  std::string name = CurrentSettings().title;
+  const char* display = std::getenv("DISPLAY");
+  std::string where;
+  if (display != nullptr && display[0] != '\0') {
+    where = std::string("x11 ") + display;
+  } else {
+    // No X: the driver SDL will pick and its own display, as far as the environment names them.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    where = std::string(driver != nullptr ? driver : "default") + " " +
+            (wayland != nullptr ? wayland : "");
+  }
+  std::string name = "uid " + std::to_string(geteuid()) + " display " + where + " title ";
   const size_t room = sizeof(sockaddr_un::sun_path) - 1;
   if (name.size() > room) name.resize(room);
+  name += CurrentSettings().title.substr(0, room - name.size());
   return name;
 }
 

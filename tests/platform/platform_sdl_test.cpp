@@ -937,7 +937,10 @@ class PlatformStartTest : public PlatformTest {
 };
 
 TEST_F(PlatformStartTest, SecondCopyIsRefusedBeforeAnythingElse) {
-  ASSERT_EQ(std::string(TestInstanceName()), title_);
+  // The name is the user's and the display's, then the title.
+  const std::string name = TestInstanceName();
+  EXPECT_EQ(name.rfind("uid " + std::to_string(geteuid()) + " display ", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - title_.size()), title_) << name;
   const int other = BindInstanceName();
   ASSERT_GE(other, 0);
   EXPECT_LT(StartPlatform(), 0);
