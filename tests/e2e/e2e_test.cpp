@@ -160,9 +160,9 @@ class E2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
     ASSERT_TRUE(x_.ok()) << x_.error();
-    // Only one copy may run per machine; one started by someone else would refuse ours.
+    // One copy per user and display; one started by someone else here would refuse ours.
     ASSERT_TRUE(WaitUntil([] { return !AnotherCopyRunning(); }, Millis(30000), Millis(100)))
-        << "another copy of the program keeps running on this machine";
+        << "another copy of the program keeps running on our display";
     ASSERT_TRUE(MoveTo(kRestingPointer));
   }
 
@@ -191,7 +191,7 @@ class E2e : public ::testing::Test {
     return std::make_unique<Program>(o);
   }
 
-  // A refusal while someone else's copy runs on this machine says nothing about ours (other
+  // A refusal while someone else's copy runs on our display says nothing about ours (other
   // suites and people share the machine): wait for that copy to end, then start again.
   static bool RefusedByAnotherCopy(Program& p) {
     if (p.Running() || p.Wait(Millis(0)) != 255 || !AnotherCopyRunning()) return false;

@@ -474,13 +474,15 @@ const char kProgramTitle[] =
     "Tintora Ver1.3 by Morvath";
 
 bool AnotherCopyRunning() {
-  // The program claims an abstract Unix socket named after its title; the kernel lists it
-  // as "@name" at the end of a line.
+  // The program claims an abstract Unix socket named after the user, the display and its
+  // title; the kernel lists it as "@name" at the end of a line.
+  const char* display = std::getenv("DISPLAY");
+  const std::string name = "@uid " + std::to_string(geteuid()) + " display x11 " +
+                           (display != nullptr ? display : "") + " title " + kProgramTitle;
   std::ifstream in("/proc/net/unix");
-  const std::string tail = std::string("@") + kProgramTitle;
   std::string line;
   while (std::getline(in, line))
-    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
       return true;
   return false;
 }

@@ -180,8 +180,8 @@ class Program {
 // The window title, UTF-8.
 extern const char kProgramTitle[];
 
-// A copy of the program holds its one-copy name somewhere on this machine (any user, any
-// display): a copy started now would be refused.
+// A copy of the program run by this user holds its one-copy name on our display: a copy
+// started now would be refused.
 bool AnotherCopyRunning();
 
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
