@@ -70,6 +70,10 @@ void ReadStateFile() {
   const int count = ReadFilePrefix(kStateFileName, bytes, kStateFileSize);
   if (count <= 0) return;
   DecodeStateBytes(bytes, count, stateBlock);
+  // No panel code acts on any other panel state: such a word would leave the window deaf to
+  // every press, and be saved again for the next start.
+  if (stateBlock.panelState < NoPanel || stateBlock.panelState > VariantPanelClosing)
+    stateBlock.panelState = NoPanel;
 }
 
 void WriteStateFile() {

@@ -270,6 +270,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& name : DirectoryEntries()) unlink(name.c_str());
   WriteWholeFile("SAVEDATA.DAT", data, size);
 
+  // Read alone, the input lays every word over the defaults byte for byte, except a panel
+  // state outside 0..6, which is read as no panel.
+  ResetProgramState();
+  ResetStateBlock();
+  StateBlock defaults = stateBlock;
+  ReadStateFile();
+  for (int i = 0; i < kStateWordCount; ++i) {
+    int32_t expected = Overlay(StateWord(defaults, i), data, size, i);
+    if (&StateWord(stateBlock, i) == &stateBlock.panelState && (expected < 0 || expected > 6))
+      expected = 0;
+    CHECK(StateWord(stateBlock, i) == expected, "word " + std::to_string(i) + " as read");
+  }
+
   ByteSource src(data, size);
   fake::config = fake::Config{};
   fake::config.clockStart = src.Word() * 32767;  // anywhere up to the top of the count
@@ -296,6 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The record as saved has run through at least one reload, unless the first frame never got
   // that far (its key read failed).
   if (fake::CountOf("DrawImage") > 0) CHECK(WordAt(saved, 17) == 0);
+  // Whatever the input held there, the panel state saved is one the program acts on.
+  CHECK(WordAt(saved, 15) >= 0 && WordAt(saved, 15) <= 6, std::to_string(WordAt(saved, 15)));
 
   // Read back by a fresh program, the file gives the same record, and saving it again gives
   // the same bytes.

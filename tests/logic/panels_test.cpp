@@ -319,7 +319,7 @@ TEST_F(PanelStateFileTest, StoredPanelsResumeInTheFirstFrame) {
       {"closing variant from 2000", VariantPanelClosing, 1280, 2000, NoPanel, 1280, 1280},
       {"opening variant, colour stranded", VariantPanelOpening, 900, 875, VariantPanelOpen, 900, 869},
       {"no panel, variant stranded at 869", NoPanel, 1280, 869, NoPanel, 1280, 869},
-      {"state 9", 9, 700, 700, 9, 700, 700},
+      {"state 9, read as no panel", 9, 700, 700, NoPanel, 700, 700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

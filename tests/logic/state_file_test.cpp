@@ -4,10 +4,12 @@
 
 namespace {
 
-// A block in which every word differs from its default and from every other word.
+// A block in which every word differs from its default and from every other word; the panel
+// state within its range, which is all the reading takes there.
 StateBlock Distinct() {
   StateBlock b{};
   for (int i = 0; i < kStateWordCount; ++i) StateWord(b, i) = 0x01020300 + i * 7 - 100000;
+  b.panelState = VariantPanelOpen;
   return b;
 }
 
@@ -89,6 +91,61 @@ TEST_F(StateFileTest, ReadingLaysTheFileOverTheDefaults) {
     const size_t covered = std::min<size_t>(c.file.size(), 128);
     for (size_t i = 0; i < covered; ++i) expected[i] = full[i];
     EXPECT_EQ(Encode(stateBlock), expected);
+  }
+}
+
+// No panel code acts on a panelState outside 0..6, so such a word would leave the window deaf
+// to every press and be saved again: it is read as no panel. Every other word is as stored.
+TEST_F(StateFileTest, APanelStateOutsideItsRangeIsReadAsNoPanel) {
+  struct Case {
+    int32_t stored, read;
+  };
+  const Case cases[] = {
+      {7, NoPanel},        {-1, NoPanel},       {256, NoPanel},
+      {INT32_MIN, NoPanel}, {INT32_MAX, NoPanel}, {NoPanel, NoPanel},
+      {ColourPanelOpening, ColourPanelOpening}, {VariantPanelClosing, VariantPanelClosing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("panelState " + std::to_string(c.stored));
+    ResetProgramState();
+    StateBlock stored = Distinct();
+    stored.panelState = c.stored;
+    WriteStateFileBytes(stored);
+    ResetStateBlock();
+    ReadStateFile();
+    EXPECT_EQ(stateBlock.panelState, c.read);
+    for (int i = 0; i < kStateWordCount; ++i) {
+      if (&StateWord(stateBlock, i) == &stateBlock.panelState) continue;
+      EXPECT_EQ(StateWord(stateBlock, i), StateWord(stored, i)) << "word " << i;
+    }
+  }
+  // A file that ends inside the word: the bytes it has, over the default, are judged the same.
+  ResetProgramState();
+  std::vector<unsigned char> shortFile = Encode(Defaults());
+  shortFile.resize(62);
+  shortFile[60] = 9;
+  WriteFile("SAVEDATA.DAT", shortFile);
+  ResetStateBlock();
+  ReadStateFile();
+  EXPECT_EQ(stateBlock.panelState, NoPanel);
+}
+
+TEST_F(StateFileTest, ARunFromADamagedPanelStateHoversTakesPressesAndSavesASaneWord) {
+  for (int32_t damaged : {7, -1, INT32_MAX}) {
+    SCOPED_TRACE("panelState " + std::to_string(damaged));
+    ResetProgramState();
+    fake::Reset();
+    StateBlock stored = Defaults();
+    stored.panelState = damaged;
+    WriteStateFileBytes(stored);
+    // Hover over the frame-colour button, then press it.
+    fake::Script({At(1100, 346), At(1100, 346, kMouseLeft)});
+    ASSERT_EQ(WinMain(), 0);
+    EXPECT_EQ(Clicks(), 1);
+    const StateBlock saved = Decode(ReadFile("SAVEDATA.DAT"));
+    EXPECT_EQ(saved.hoverRow1, 1);
+    EXPECT_EQ(saved.panelState, ColourPanelOpening);
+    EXPECT_EQ(saved.choiceTarget, TargetFrameColour);
   }
 }
 
