@@ -62,7 +62,7 @@ TEST_F(LifecycleTest, NoStateFileIsCreatedWhenTheStartFails) {
 }
 
 // Every way the loop can end is a normal end: the state is saved before the platform ends.
-TEST_F(LifecycleTest, EveryWayOutSavesOnceBeforeEndingThePlatform) {
+TEST_F(LifecycleTest, EveryWayOutSavesTheRecordBeforeEndingThePlatform) {
   struct Case {
     const char* name;
     std::vector<fake::FrameInput> frames;
@@ -90,7 +90,10 @@ TEST_F(LifecycleTest, EveryWayOutSavesOnceBeforeEndingThePlatform) {
     fake::Script(c.frames);
     EXPECT_EQ(WinMain(), 0);
     EXPECT_EQ(fake::CountOf("PresentFrame"), c.presented);
-    EXPECT_EQ(fake::CountOf("EndPlatform"), 1);
+    // The platform ends once, with the whole record already on disk.
+    const std::vector<fake::Call> ends = fake::CallsOf({"EndPlatform"});
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].args, std::vector<int>({128})) << "state file size when the platform ended";
     const std::vector<unsigned char> saved = ReadFile("SAVEDATA.DAT");
     ASSERT_EQ(saved.size(), 128u);
     EXPECT_EQ(Decode(saved).screenMode, 2);

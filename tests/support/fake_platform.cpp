@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.h"
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "platform/platform.h"
@@ -80,7 +82,13 @@ int StartPlatform() {
   Record("StartPlatform");
   return fake::config.startResult;
 }
-int EndPlatform() { return Record("EndPlatform"); }
+// Records the size of the state file as the platform ends (-1: no regular file of that name),
+// so tests can tell whether the save came first.
+int EndPlatform() {
+  struct stat st;
+  const bool present = stat("SAVEDATA.DAT", &st) == 0 && S_ISREG(st.st_mode);
+  return Record("EndPlatform", {present ? static_cast<int>(st.st_size) : -1});
+}
 int SelectDrawTarget(int screen) { return Record("SelectDrawTarget", {screen}); }
 int ClearTarget() { return Record("ClearTarget"); }
 

@@ -1,5 +1,7 @@
 // A scripted stand-in for the platform: replays mouse, buttons and keys frame by frame and
 // records every call, so logic tests can assert on what the program asked of the machine.
+// EndPlatform's call records the size of "SAVEDATA.DAT" in the working folder at that moment,
+// -1 when there is no such file.
 #pragma once
 #include <set>
 #include <string>
