@@ -34,9 +34,10 @@ extern int modeTabs[kScreenModeCount + 1];
 
 // Images of the current choice, loaded again when it changes.
 extern int frameImage;
-extern int secondFrameImage;
 extern int variantImage;
-// Slots that no file fills; they stay empty and draw nothing.
+// Slots that no file fills; they stay empty and draw nothing. The reload frees
+// secondFrameImage with the two images above and never loads it.
+extern int secondFrameImage;
 extern int modeOneFrameOverlay;
 extern int modeOneButtonOverlay;
 

@@ -27,6 +27,11 @@ bool ButtonModes(int32_t mode) { return mode >= 2 && mode <= 4; }
 
 void Click() { PlaySoundHandle(clickSound, 1, 1); }
 
+// Keyed on the reload flag, not the press, so a left press in the first frame clicks too: wanted.
+void ClickForANewChoice() {
+  if (stateBlock.reloadPending == 1) Click();
+}
+
 void CountHeldFrame() {
   // Saturate: a button held for years must not wrap the counter back to "fresh".
   if (pressHeldFrames < INT32_MAX) ++pressHeldFrames;
@@ -95,7 +100,7 @@ void UpdateInput() {
   if (ReadMouseButtons() & kMouseLeft) {
     HandleLeftButtons();
     HandleSwatchPress();
-    if (stateBlock.reloadPending == 1) Click();
+    ClickForANewChoice();
     CountHeldFrame();
     return;
   }
