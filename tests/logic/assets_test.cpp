@@ -61,31 +61,32 @@ TEST_F(AssetsTest, AMissingFileLeavesOnlyItsOwnSlotEmpty) {
   EXPECT_EQ(LoadedPaths().size(), 61u);
 }
 
-// What a reload frees and loads, by screen mode and choice.
+// What a reload frees and loads, by screen mode and choice ("": no image in that slot).
 TEST_F(AssetsTest, AReloadFreesThenLoadsWhatTheScreenModeShows) {
   struct Case {
     int32_t mode, colour, variant;
-    std::vector<std::string> loads;
+    const char* frame;
+    const char* variantFile;
   };
   const Case cases[] = {
-      {2, 1, 1, {"cg\\d_f\\f-1.png", "cg\\d_basic\\r1-1.png"}},
-      {2, 5, 3, {"cg\\d_f\\f-5.png", "cg\\d_basic\\r1-3.png"}},
-      {2, 10, 9, {"cg\\d_f\\f-10.png", "cg\\d_basic\\r1-9.png"}},
-      {2, 26, 15, {"cg\\d_f\\f-26.png", "cg\\d_basic\\r1-15.png"}},
-      {3, 7, 4, {"cg\\d_f\\f-7.png"}},
-      {4, 2, 2, {"cg\\d_f\\f-2.png"}},
-      {1, 3, 3, {}},
-      {5, 3, 3, {}},
-      {6, 3, 3, {}},
-      {7, 3, 3, {}},
-      {0, 3, 3, {}},
-      {-2, 3, 3, {}},
-      {2, 0, 1, {"cg\\d_basic\\r1-1.png"}},
-      {2, 27, 1, {"cg\\d_basic\\r1-1.png"}},
-      {2, INT32_MIN, 1, {"cg\\d_basic\\r1-1.png"}},
-      {2, 4, 16, {"cg\\d_f\\f-4.png"}},
-      {2, 4, 0, {"cg\\d_f\\f-4.png"}},
-      {3, 27, 1, {}},
+      {2, 1, 1, "cg\\d_f\\f-1.png", "cg\\d_basic\\r1-1.png"},
+      {2, 5, 3, "cg\\d_f\\f-5.png", "cg\\d_basic\\r1-3.png"},
+      {2, 10, 9, "cg\\d_f\\f-10.png", "cg\\d_basic\\r1-9.png"},
+      {2, 26, 15, "cg\\d_f\\f-26.png", "cg\\d_basic\\r1-15.png"},
+      {3, 7, 4, "cg\\d_f\\f-7.png", ""},
+      {4, 2, 2, "cg\\d_f\\f-2.png", ""},
+      {1, 3, 3, "", ""},
+      {5, 3, 3, "", ""},
+      {6, 3, 3, "", ""},
+      {7, 3, 3, "", ""},
+      {0, 3, 3, "", ""},
+      {-2, 3, 3, "", ""},
+      {2, 0, 1, "", "cg\\d_basic\\r1-1.png"},
+      {2, 27, 1, "", "cg\\d_basic\\r1-1.png"},
+      {2, INT32_MIN, 1, "", "cg\\d_basic\\r1-1.png"},
+      {2, 4, 16, "cg\\d_f\\f-4.png", ""},
+      {2, 4, 0, "cg\\d_f\\f-4.png", ""},
+      {3, 27, 1, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " colour " << c.colour << " variant "
@@ -113,14 +114,16 @@ TEST_F(AssetsTest, AReloadFreesThenLoadsWhatTheScreenModeShows) {
     EXPECT_EQ(frees[2].args[0], oldVariant);
     EXPECT_EQ(fake::calls[0].op, "FreeImage") << "frees come before loads";
     EXPECT_EQ(fake::calls[2].op, "FreeImage");
-    EXPECT_EQ(LoadedPaths(), c.loads);
+    std::vector<std::string> loads;
+    for (const char* path : {c.frame, c.variantFile})
+      if (*path) loads.push_back(path);
+    EXPECT_EQ(LoadedPaths(), loads);
     EXPECT_FALSE(fake::IsLive(oldFrame));
     EXPECT_FALSE(fake::IsLive(oldVariant));
     EXPECT_EQ(stateBlock.reloadPending, 0);
-    // Exactly the images loaded now are held.
-    EXPECT_EQ(fake::IsLive(frameImage),
-              c.mode >= 2 && c.mode <= 4 && c.colour >= 1 && c.colour <= 26);
-    EXPECT_EQ(fake::IsLive(variantImage), c.mode == 2 && c.variant >= 1 && c.variant <= 15);
+    // Exactly the images loaded now are held, each in its own slot.
+    EXPECT_EQ(fake::IsLive(frameImage) ? fake::PathOf(frameImage) : "", c.frame);
+    EXPECT_EQ(fake::IsLive(variantImage) ? fake::PathOf(variantImage) : "", c.variantFile);
   }
 }
 

@@ -324,28 +324,40 @@ TEST_F(InputModeOneTest, NoFlipWhileAPanelIsShown) {
 
 using InputButtonTest = InputTest;
 
-// A fresh left press on each button row, by screen mode.
+// A fresh left press on each button row, by screen mode. Per row 1..5: '-' nothing, 'F' the
+// colour panel for the frame colour, 'S' the colour panel for the second colour, 'V' the
+// variant panel.
 TEST_F(InputButtonTest, RowsOpenTheirPanelsOnlyInTheirScreenModes) {
-  for (int32_t mode : {1, 2, 3, 4, 5, 6, 7, 0, -1, 8, INT_MIN, INT_MAX}) {
+  struct Case {
+    int32_t mode;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {1, "-----"}, {2, "F-V--"}, {3, "FSV--"}, {4, "FSV--"}, {5, "-----"}, {6, "-----"},
+      {7, "-----"}, {0, "-----"}, {-1, "-----"}, {8, "-----"}, {INT_MIN, "-----"},
+      {INT_MAX, "-----"},
+  };
+  for (const Case& c : cases) {
     for (int row = 1; row <= 5; ++row) {
-      SCOPED_TRACE("mode " + std::to_string(mode) + " row " + std::to_string(row));
+      SCOPED_TRACE("mode " + std::to_string(c.mode) + " row " + std::to_string(row));
       ResetProgramState();
       fake::Reset();
       StartIdle();
-      stateBlock.screenMode = mode;
+      stateBlock.screenMode = c.mode;
       stateBlock.choiceTarget = TargetThirdVariant;
       Frame(kRowX, RowY(row), kMouseLeft);
 
-      const bool buttonModes = mode >= 2 && mode <= 4;
       int32_t panel = NoPanel, target = TargetThirdVariant;
-      if (row == 1 && buttonModes) panel = ColourPanelOpening, target = TargetFrameColour;
-      if (row == 2 && (mode == 3 || mode == 4)) panel = ColourPanelOpening, target = TargetSecondColour;
-      if (row == 3 && buttonModes) panel = VariantPanelOpening, target = TargetVariant;
+      switch (c.rows[row - 1]) {
+        case 'F': panel = ColourPanelOpening, target = TargetFrameColour; break;
+        case 'S': panel = ColourPanelOpening, target = TargetSecondColour; break;
+        case 'V': panel = VariantPanelOpening, target = TargetVariant; break;
+      }
       EXPECT_EQ(stateBlock.panelState, panel);
       EXPECT_EQ(stateBlock.choiceTarget, target);
       EXPECT_EQ(Clicks(), panel != NoPanel ? 1 : 0);
       EXPECT_FALSE(Reloaded());
-      EXPECT_EQ(stateBlock.screenMode, mode);
+      EXPECT_EQ(stateBlock.screenMode, c.mode);
       // The slide's first step has already run, and the positions are left to it.
       EXPECT_EQ(stateBlock.colourPanelX, panel == ColourPanelOpening ? 1270 : 1280);
       EXPECT_EQ(stateBlock.variantPanelX, panel == VariantPanelOpening ? 1270 : 1280);

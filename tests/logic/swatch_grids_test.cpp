@@ -12,15 +12,11 @@ struct GridLayout {
   const char* name;
   int32_t openState;
   int32_t target;
-  std::vector<int> columns, rows;
-  int size, cells;
+  int cells;
 };
 
-const GridLayout kColourGrid = {"colour", ColourPanelOpen, TargetFrameColour,
-                                {896, 989, 1082, 1175}, {37, 130, 223, 316, 409, 502, 594},
-                                88, 26};
-const GridLayout kVariantGrid = {"variant", VariantPanelOpen, TargetVariant,
-                                 {911, 979, 1049, 1119, 1189}, {71, 153, 234}, 59, 15};
+const GridLayout kColourGrid = {"colour", ColourPanelOpen, TargetFrameColour, 26};
+const GridLayout kVariantGrid = {"variant", VariantPanelOpen, TargetVariant, 15};
 
 constexpr int32_t kUnset = 99;
 
@@ -68,24 +64,52 @@ class SwatchTest : public ProgramTest {
 using SwatchGridTest = SwatchTest;
 
 // Every cell's corners and centre pick it; one pixel beyond any of its edges picks nothing.
+// Each place of both grids, both ends inclusive; cell 0: the two places of colour row 7 that
+// are no cells.
 TEST_F(SwatchGridTest, WalkOfEveryCell) {
-  for (const GridLayout* g : {&kColourGrid, &kVariantGrid}) {
-    Restart();
-    Open(g->openState, g->target);
-    for (size_t r = 0; r < g->rows.size(); ++r) {
-      for (size_t c = 0; c < g->columns.size(); ++c) {
-        const int n = static_cast<int>(r * g->columns.size() + c + 1);
-        const int expected = n <= g->cells ? n : 0;
-        const int x1 = g->columns[c], y1 = g->rows[r];
-        const int x2 = x1 + g->size - 1, y2 = y1 + g->size - 1;
-        SCOPED_TRACE(std::string(g->name) + " cell " + std::to_string(n));
-        const int inside[][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}, {(x1 + x2) / 2, (y1 + y2) / 2}};
-        for (const auto& p : inside) EXPECT_EQ(PickAt(*g, p[0], p[1]), expected) << Where(p[0], p[1]);
-        const int outside[][2] = {{x1 - 1, y1}, {x1, y1 - 1}, {x2 + 1, y1}, {x2, y1 - 1},
-                                  {x1 - 1, y2}, {x1, y2 + 1}, {x2 + 1, y2}, {x2, y2 + 1}};
-        for (const auto& p : outside) EXPECT_EQ(PickAt(*g, p[0], p[1]), 0) << Where(p[0], p[1]);
-      }
+  struct Place {
+    const GridLayout* grid;
+    int cell, x1, y1, x2, y2;
+  };
+  const Place places[] = {
+      {&kColourGrid, 1, 896, 37, 983, 124}, {&kColourGrid, 2, 989, 37, 1076, 124},
+      {&kColourGrid, 3, 1082, 37, 1169, 124}, {&kColourGrid, 4, 1175, 37, 1262, 124},
+      {&kColourGrid, 5, 896, 130, 983, 217}, {&kColourGrid, 6, 989, 130, 1076, 217},
+      {&kColourGrid, 7, 1082, 130, 1169, 217}, {&kColourGrid, 8, 1175, 130, 1262, 217},
+      {&kColourGrid, 9, 896, 223, 983, 310}, {&kColourGrid, 10, 989, 223, 1076, 310},
+      {&kColourGrid, 11, 1082, 223, 1169, 310}, {&kColourGrid, 12, 1175, 223, 1262, 310},
+      {&kColourGrid, 13, 896, 316, 983, 403}, {&kColourGrid, 14, 989, 316, 1076, 403},
+      {&kColourGrid, 15, 1082, 316, 1169, 403}, {&kColourGrid, 16, 1175, 316, 1262, 403},
+      {&kColourGrid, 17, 896, 409, 983, 496}, {&kColourGrid, 18, 989, 409, 1076, 496},
+      {&kColourGrid, 19, 1082, 409, 1169, 496}, {&kColourGrid, 20, 1175, 409, 1262, 496},
+      {&kColourGrid, 21, 896, 502, 983, 589}, {&kColourGrid, 22, 989, 502, 1076, 589},
+      {&kColourGrid, 23, 1082, 502, 1169, 589}, {&kColourGrid, 24, 1175, 502, 1262, 589},
+      {&kColourGrid, 25, 896, 594, 983, 681}, {&kColourGrid, 26, 989, 594, 1076, 681},
+      {&kColourGrid, 0, 1082, 594, 1169, 681}, {&kColourGrid, 0, 1175, 594, 1262, 681},
+      {&kVariantGrid, 1, 911, 71, 969, 129}, {&kVariantGrid, 2, 979, 71, 1037, 129},
+      {&kVariantGrid, 3, 1049, 71, 1107, 129}, {&kVariantGrid, 4, 1119, 71, 1177, 129},
+      {&kVariantGrid, 5, 1189, 71, 1247, 129}, {&kVariantGrid, 6, 911, 153, 969, 211},
+      {&kVariantGrid, 7, 979, 153, 1037, 211}, {&kVariantGrid, 8, 1049, 153, 1107, 211},
+      {&kVariantGrid, 9, 1119, 153, 1177, 211}, {&kVariantGrid, 10, 1189, 153, 1247, 211},
+      {&kVariantGrid, 11, 911, 234, 969, 292}, {&kVariantGrid, 12, 979, 234, 1037, 292},
+      {&kVariantGrid, 13, 1049, 234, 1107, 292}, {&kVariantGrid, 14, 1119, 234, 1177, 292},
+      {&kVariantGrid, 15, 1189, 234, 1247, 292},
+  };
+  const GridLayout* open = nullptr;
+  for (const Place& p : places) {
+    const GridLayout& g = *p.grid;
+    if (open != &g) {
+      Restart();
+      Open(g.openState, g.target);
+      open = &g;
     }
+    SCOPED_TRACE(std::string(g.name) + " cell " + std::to_string(p.cell));
+    const int x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
+    const int inside[][2] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}, {(x1 + x2) / 2, (y1 + y2) / 2}};
+    for (const auto& q : inside) EXPECT_EQ(PickAt(g, q[0], q[1]), p.cell) << Where(q[0], q[1]);
+    const int outside[][2] = {{x1 - 1, y1}, {x1, y1 - 1}, {x2 + 1, y1}, {x2, y1 - 1},
+                              {x1 - 1, y2}, {x1, y2 + 1}, {x2 + 1, y2}, {x2, y2 + 1}};
+    for (const auto& q : outside) EXPECT_EQ(PickAt(g, q[0], q[1]), 0) << Where(q[0], q[1]);
   }
 }
 
