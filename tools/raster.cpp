@@ -11,25 +11,25 @@
 
 namespace art {
 
-Colour rgb(int r, int g, int b, float a) { return Colour{float(r), float(g), float(b), a}; }
+Colour RgbColour(int r, int g, int b, float a) { return Colour{float(r), float(g), float(b), a}; }
 
-Colour mix(const Colour& c, const Colour& d, float t) {
+Colour Mix(const Colour& c, const Colour& d, float t) {
   return Colour{c.r + (d.r - c.r) * t, c.g + (d.g - c.g) * t, c.b + (d.b - c.b) * t,
                 c.a + (d.a - c.a) * t};
 }
 
-Colour withAlpha(Colour c, float a) {
+Colour WithAlpha(Colour c, float a) {
   c.a = a;
   return c;
 }
 
 Canvas::Canvas(int w, int h) : w_(w), h_(h), px_(size_t(w) * size_t(h), Colour{0, 0, 0, 0}) {}
 
-Colour Canvas::get(int x, int y) const { return px_[size_t(y) * w_ + x]; }
+Colour Canvas::Get(int x, int y) const { return px_[size_t(y) * w_ + x]; }
 
-void Canvas::set(int x, int y, const Colour& c) { px_[size_t(y) * w_ + x] = c; }
+void Canvas::Set(int x, int y, const Colour& c) { px_[size_t(y) * w_ + x] = c; }
 
-void Canvas::blend(int x, int y, const Colour& s, float coverage) {
+void Canvas::Blend(int x, int y, const Colour& s, float coverage) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
   float sa = s.a * coverage;
   if (sa <= 0) return;
@@ -47,38 +47,38 @@ void Canvas::blend(int x, int y, const Colour& s, float coverage) {
   d.a = oa;
 }
 
-void Canvas::cutOut(const Canvas& mask) {
+void Canvas::CutOut(const Canvas& mask) {
   for (int y = 0; y < h_ && y < mask.h_; ++y)
-    for (int x = 0; x < w_ && x < mask.w_; ++x) px_[size_t(y) * w_ + x].a *= 1 - mask.get(x, y).a;
+    for (int x = 0; x < w_ && x < mask.w_; ++x) px_[size_t(y) * w_ + x].a *= 1 - mask.Get(x, y).a;
 }
 
-static Box clip(Box b, const Canvas& c) {
-  return Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, c.width()), std::min(b.y1, c.height())};
+static Box Clip(Box b, const Canvas& c) {
+  return Box{std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, c.Width()), std::min(b.y1, c.Height())};
 }
 
-void fill(Canvas& c, Box box, const Inside& inside, const Shader& shade) {
-  box = clip(box, c);
+void Fill(Canvas& c, Box box, const Inside& inside, const Shader& shade) {
+  box = Clip(box, c);
   for (int y = box.y0; y < box.y1; ++y)
     for (int x = box.x0; x < box.x1; ++x) {
       int n = 0;
       for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
           if (inside(x + (i + 0.5f) / 4, y + (j + 0.5f) / 4)) ++n;
-      if (n) c.blend(x, y, shade(x + 0.5f, y + 0.5f), n / 16.0f);
+      if (n) c.Blend(x, y, shade(x + 0.5f, y + 0.5f), n / 16.0f);
     }
 }
 
-void fill(Canvas& c, Box box, const Inside& inside, Colour colour) {
-  fill(c, box, inside, [colour](float, float) { return colour; });
+void Fill(Canvas& c, Box box, const Inside& inside, Colour colour) {
+  Fill(c, box, inside, [colour](float, float) { return colour; });
 }
 
-void paint(Canvas& c, Box box, const Shader& shade) {
-  box = clip(box, c);
+void Paint(Canvas& c, Box box, const Shader& shade) {
+  box = Clip(box, c);
   for (int y = box.y0; y < box.y1; ++y)
-    for (int x = box.x0; x < box.x1; ++x) c.blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
+    for (int x = box.x0; x < box.x1; ++x) c.Blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
 }
 
-float segmentDistance(Pt p, Pt a, Pt b) {
+float SegmentDistance(Pt p, Pt a, Pt b) {
   float dx = b.x - a.x, dy = b.y - a.y;
   float len2 = dx * dx + dy * dy;
   float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
@@ -87,33 +87,33 @@ float segmentDistance(Pt p, Pt a, Pt b) {
   return std::sqrt(ex * ex + ey * ey);
 }
 
-Inside capsule(Pt a, Pt b, float r) {
-  return [a, b, r](float x, float y) { return segmentDistance({x, y}, a, b) <= r; };
+Inside Capsule(Pt a, Pt b, float r) {
+  return [a, b, r](float x, float y) { return SegmentDistance({x, y}, a, b) <= r; };
 }
 
-Box capsuleBox(Pt a, Pt b, float r) {
+Box CapsuleBox(Pt a, Pt b, float r) {
   return Box{int(std::floor(std::min(a.x, b.x) - r - 1)), int(std::floor(std::min(a.y, b.y) - r - 1)),
              int(std::ceil(std::max(a.x, b.x) + r + 1)), int(std::ceil(std::max(a.y, b.y) + r + 1))};
 }
 
-Inside polyline(std::vector<Pt> pts, float r) {
+Inside Polyline(std::vector<Pt> pts, float r) {
   return [pts, r](float x, float y) {
     for (size_t i = 0; i + 1 < pts.size(); ++i)
-      if (segmentDistance({x, y}, pts[i], pts[i + 1]) <= r) return true;
+      if (SegmentDistance({x, y}, pts[i], pts[i + 1]) <= r) return true;
     return false;
   };
 }
 
-void stroke(Canvas& c, const std::vector<Pt>& pts, float r, Colour colour) {
-  Box all = clip(polylineBox(pts, r), c);
+void Stroke(Canvas& c, const std::vector<Pt>& pts, float r, Colour colour) {
+  Box all = Clip(PolylineBox(pts, r), c);
   if (all.x1 <= all.x0 || all.y1 <= all.y0) return;
   int w = all.x1 - all.x0;
   std::vector<uint8_t> near(size_t(w) * (all.y1 - all.y0), 0);
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    Box b = clip(capsuleBox(pts[i], pts[i + 1], r), c);
+    Box b = Clip(CapsuleBox(pts[i], pts[i + 1], r), c);
     for (int y = b.y0; y < b.y1; ++y)
       for (int x = b.x0; x < b.x1; ++x)
-        if (segmentDistance({x + 0.5f, y + 0.5f}, pts[i], pts[i + 1]) <= r + 1) near[size_t(y - all.y0) * w + (x - all.x0)] = 1;
+        if (SegmentDistance({x + 0.5f, y + 0.5f}, pts[i], pts[i + 1]) <= r + 1) near[size_t(y - all.y0) * w + (x - all.x0)] = 1;
   }
   for (int y = all.y0; y < all.y1; ++y)
     for (int x = all.x0; x < all.x1; ++x) {
@@ -123,45 +123,45 @@ void stroke(Canvas& c, const std::vector<Pt>& pts, float r, Colour colour) {
         for (int i = 0; i < 4; ++i) {
           Pt p{x + (i + 0.5f) / 4, y + (j + 0.5f) / 4};
           for (size_t k = 0; k + 1 < pts.size(); ++k)
-            if (segmentDistance(p, pts[k], pts[k + 1]) <= r) {
+            if (SegmentDistance(p, pts[k], pts[k + 1]) <= r) {
               ++n;
               break;
             }
         }
-      if (n) c.blend(x, y, colour, n / 16.0f);
+      if (n) c.Blend(x, y, colour, n / 16.0f);
     }
 }
 
-Box polylineBox(const std::vector<Pt>& pts, float r) {
-  Box b = capsuleBox(pts[0], pts[0], r);
+Box PolylineBox(const std::vector<Pt>& pts, float r) {
+  Box b = CapsuleBox(pts[0], pts[0], r);
   for (const Pt& p : pts) {
-    Box q = capsuleBox(p, p, r);
+    Box q = CapsuleBox(p, p, r);
     b = Box{std::min(b.x0, q.x0), std::min(b.y0, q.y0), std::max(b.x1, q.x1), std::max(b.y1, q.y1)};
   }
   return b;
 }
 
-Inside disc(Pt c, float r) {
+Inside Disc(Pt c, float r) {
   return [c, r](float x, float y) { return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r; };
 }
 
-Inside ring(Pt c, float r0, float r1) {
+Inside Ring(Pt c, float r0, float r1) {
   return [c, r0, r1](float x, float y) {
     float d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
     return d2 >= r0 * r0 && d2 <= r1 * r1;
   };
 }
 
-Box circleBox(Pt c, float r) { return capsuleBox(c, c, r); }
+Box CircleBox(Pt c, float r) { return CapsuleBox(c, c, r); }
 
-Inside ellipse(Pt c, float rx, float ry) {
+Inside Ellipse(Pt c, float rx, float ry) {
   return [c, rx, ry](float x, float y) {
     float u = (x - c.x) / rx, v = (y - c.y) / ry;
     return u * u + v * v <= 1;
   };
 }
 
-Inside roundRect(float x0, float y0, float x1, float y1, float r) {
+Inside RoundRect(float x0, float y0, float x1, float y1, float r) {
   return [=](float x, float y) {
     if (x < x0 || x > x1 || y < y0 || y > y1) return false;
     float cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
@@ -169,7 +169,7 @@ Inside roundRect(float x0, float y0, float x1, float y1, float r) {
   };
 }
 
-Inside polygon(std::vector<Pt> pts) {
+Inside Polygon(std::vector<Pt> pts) {
   return [pts](float x, float y) {
     bool in = false;
     for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
@@ -180,17 +180,17 @@ Inside polygon(std::vector<Pt> pts) {
   };
 }
 
-Box polygonBox(const std::vector<Pt>& pts) { return polylineBox(pts, 0); }
+Box PolygonBox(const std::vector<Pt>& pts) { return PolylineBox(pts, 0); }
 
-Inside both(Inside a, Inside b) {
+Inside Both(Inside a, Inside b) {
   return [a, b](float x, float y) { return a(x, y) && b(x, y); };
 }
 
-Inside minus(Inside a, Inside b) {
+Inside Minus(Inside a, Inside b) {
   return [a, b](float x, float y) { return a(x, y) && !b(x, y); };
 }
 
-std::vector<Pt> cubic(Pt p0, Pt p1, Pt p2, Pt p3, int steps) {
+std::vector<Pt> Cubic(Pt p0, Pt p1, Pt p2, Pt p3, int steps) {
   std::vector<Pt> out;
   for (int i = 0; i <= steps; ++i) {
     float t = float(i) / steps, u = 1 - t;
@@ -256,51 +256,51 @@ const Glyph kGlyphs[] = {
     {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
 };
 
-const Glyph* findGlyph(char ch) {
+const Glyph* FindGlyph(char ch) {
   for (const Glyph& g : kGlyphs)
     if (g.ch == ch) return &g;
   return nullptr;  // space and anything unknown draw nothing
 }
 
 // Font pixel (col,row) of string s, col counted over the whole line (advance 6).
-bool fontPixel(const std::string& s, int col, int row) {
+bool FontPixel(const std::string& s, int col, int row) {
   if (col < 0 || row < 0 || row >= 7) return false;
   size_t i = size_t(col / 6);
   int cx = col % 6;
   if (i >= s.size() || cx >= 5) return false;
-  const Glyph* g = findGlyph(s[i]);
+  const Glyph* g = FindGlyph(s[i]);
   return g && g->rows[row][cx] == '#';
 }
 
 }  // namespace
 
-int textWidth(const std::string& s, int scale) { return s.empty() ? 0 : (int(s.size()) * 6 - 1) * scale; }
+int TextWidth(const std::string& s, int scale) { return s.empty() ? 0 : (int(s.size()) * 6 - 1) * scale; }
 
-void drawText(Canvas& c, const std::string& s, float x, float y, int scale, Colour colour) {
-  Box box{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + textWidth(s, scale))) + 1,
+void DrawText(Canvas& c, const std::string& s, float x, float y, int scale, Colour colour) {
+  Box box{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + TextWidth(s, scale))) + 1,
           int(std::ceil(y + 7 * scale)) + 1};
-  fill(c, box,
+  Fill(c, box,
        [&](float px, float py) {
          float u = (px - x) / scale, v = (py - y) / scale;
-         return u >= 0 && v >= 0 && fontPixel(s, int(u), int(v));
+         return u >= 0 && v >= 0 && FontPixel(s, int(u), int(v));
        },
        colour);
 }
 
-void drawTextCentred(Canvas& c, const std::string& s, float cx, float y, int scale, Colour colour) {
-  drawText(c, s, std::round(cx - textWidth(s, scale) / 2.0f), y, scale, colour);
+void DrawTextCentred(Canvas& c, const std::string& s, float cx, float y, int scale, Colour colour) {
+  DrawText(c, s, std::round(cx - TextWidth(s, scale) / 2.0f), y, scale, colour);
 }
 
-void drawTextAlong(Canvas& c, const std::string& s, Pt o, Pt d, float scale, Colour colour) {
+void DrawTextAlong(Canvas& c, const std::string& s, Pt o, Pt d, float scale, Colour colour) {
   Pt n{-d.y, d.x};  // glyph rows run along n
   float len = (s.size() * 6.0f) * scale, h = 7 * scale;
   std::vector<Pt> corners{o, {o.x + d.x * len, o.y + d.y * len}, {o.x + n.x * h, o.y + n.y * h},
                           {o.x + d.x * len + n.x * h, o.y + d.y * len + n.y * h}};
-  fill(c, polylineBox(corners, 1),
+  Fill(c, PolylineBox(corners, 1),
        [&](float px, float py) {
          float u = ((px - o.x) * d.x + (py - o.y) * d.y) / scale;
          float v = ((px - o.x) * n.x + (py - o.y) * n.y) / scale;
-         return u >= 0 && v >= 0 && fontPixel(s, int(u), int(v));
+         return u >= 0 && v >= 0 && FontPixel(s, int(u), int(v));
        },
        colour);
 }
@@ -308,7 +308,7 @@ void drawTextAlong(Canvas& c, const std::string& s, Pt o, Pt d, float scale, Col
 // ---- PNG --------------------------------------------------------------------
 
 // Only libpng calls live between setjmp and its longjmp.
-static bool encode(FILE* f, int w, int h, int bits, int type, const std::vector<png_color>& pal,
+static bool Encode(FILE* f, int w, int h, int bits, int type, const std::vector<png_color>& pal,
                    const std::vector<png_byte>& trns, png_bytepp rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -327,14 +327,14 @@ static bool encode(FILE* f, int w, int h, int bits, int type, const std::vector<
   return true;
 }
 
-bool writePng(const Canvas& c, const std::string& path) {
-  const int w = c.width(), h = c.height();
+bool WritePng(const Canvas& c, const std::string& path) {
+  const int w = c.Width(), h = c.Height();
   std::vector<uint8_t> rgba(size_t(w) * h * 4);
   bool opaque = true;
   auto q = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f))); };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      Colour p = c.get(x, y);
+      Colour p = c.Get(x, y);
       uint8_t* o = &rgba[(size_t(y) * w + x) * 4];
       o[3] = q(p.a * 255);
       if (o[3] == 0) {
@@ -396,7 +396,7 @@ bool writePng(const Canvas& c, const std::string& path) {
 
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = encode(f, w, h, bits, type, pal, trns, ptrs.data());
+  bool ok = Encode(f, w, h, bits, type, pal, trns, ptrs.data());
   return std::fclose(f) == 0 && ok;
 }
 

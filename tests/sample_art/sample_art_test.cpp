@@ -28,13 +28,13 @@ struct Image {
   int w = 0, h = 0;
   bool hasAlpha = false;  // alpha channel or tRNS: drawn blended, else black keys out
   std::vector<std::uint8_t> px;
-  const std::uint8_t* at(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
-  Rgb rgb(int x, int y) const { return {at(x, y)[0], at(x, y)[1], at(x, y)[2]}; }
-  int alpha(int x, int y) const { return at(x, y)[3]; }
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+  const std::uint8_t* At(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
+  Rgb ColourAt(int x, int y) const { return {At(x, y)[0], At(x, y)[1], At(x, y)[2]}; }
+  int Alpha(int x, int y) const { return At(x, y)[3]; }
+  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 };
 
-bool readPng(const fs::path& p, Image& out) {
+bool ReadPng(const fs::path& p, Image& out) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
@@ -49,12 +49,12 @@ bool readPng(const fs::path& p, Image& out) {
   return ok;
 }
 
-std::string str(Rgb c) {
+std::string Describe(Rgb c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
 // Every file of the catalogue, '/' separated, below the output folder.
-std::vector<std::string> catalogue() {
+std::vector<std::string> Catalogue() {
   std::vector<std::string> v;
   for (const char* f : {"bg1-1", "bg2", "ico", "c15", "c26", "basic", "fc1a", "fc1b", "fc2a", "fc2b", "rc1a", "rc1b",
                         "shadow1", "bg1-2", "ffca", "ffcb", "ffcc", "ffcd", "ico-basic"})
@@ -67,13 +67,13 @@ std::vector<std::string> catalogue() {
   return v;
 }
 
-fs::path makeTempDir() {
+fs::path MakeTempDir() {
   std::string tmpl = (fs::temp_directory_path() / "sample_art_XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
   return made ? fs::path(made) : fs::path();
 }
 
-int runTool(const std::string& args) {
+int RunTool(const std::string& args) {
   std::string cmd = std::string("\"") + MAKE_SAMPLE_ART + "\" " + args + " >/dev/null 2>&1";
   return std::system(cmd.c_str());
 }
@@ -81,13 +81,13 @@ int runTool(const std::string& args) {
 class SampleArt : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = makeTempDir();
+    dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
-    exit_ = runTool("\"" + dir_.string() + "\"");
-    for (const std::string& f : catalogue())
+    exit_ = RunTool("\"" + dir_.string() + "\"");
+    for (const std::string& f : Catalogue())
       if (f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0) {
         Image img;
-        if (readPng(dir_ / f, img)) images_[fs::path(f).filename().string()] = std::move(img);
+        if (ReadPng(dir_ / f, img)) images_[fs::path(f).filename().string()] = std::move(img);
       }
   }
   static void TearDownTestSuite() {
@@ -98,7 +98,7 @@ class SampleArt : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(exit_, 0) << "make_sample_art failed"; }
 
   // The decoded image by file name; fails the test when it is missing.
-  static const Image& img(const std::string& name) {
+  static const Image& Decoded(const std::string& name) {
     static const Image none;
     auto it = images_.find(name);
     if (it == images_.end()) {
@@ -120,15 +120,15 @@ std::map<std::string, Image> SampleArt::images_;
 // Rectangles on screen, x1/y1 exclusive.
 struct Rect {
   int x0, y0, x1, y1;
-  bool holds(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
-  bool meets(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool Holds(Point p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
+  bool Meets(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
-Rect placed(const Image& i, Point at) { return {at.x, at.y, at.x + i.w, at.y + i.h}; }
+Rect Placed(const Image& i, Point at) { return {at.x, at.y, at.x + i.w, at.y + i.h}; }
 
 TEST_F(SampleArt, WritesExactlyTheCatalogueAndEveryImageDecodes) {
   std::set<std::string> want;
-  for (const std::string& f : catalogue()) want.insert(f);
+  for (const std::string& f : Catalogue()) want.insert(f);
   ASSERT_EQ(want.size(), 102u);
   std::set<std::string> got;
   for (const auto& e : fs::recursive_directory_iterator(dir_))
@@ -148,8 +148,8 @@ TEST_F(SampleArt, SizesFitTheLayout) {
                          Fixed{"ffcb.png", 333, 63}, Fixed{"ffcc.png", 333, 63}, Fixed{"ffcd.png", 333, 63},
                          Fixed{"ico-basic.png", kIconHoverWidth, kIconHoverHeight}}) {
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(img(f.name).w, f.w);
-    EXPECT_EQ(img(f.name).h, f.h);
+    EXPECT_EQ(Decoded(f.name).w, f.w);
+    EXPECT_EQ(Decoded(f.name).h, f.h);
   }
   // Frame and variant images fill the picture area and keep off the buttons and the strip.
   const Rect buttons{923, 0, 1280, 720}, strip{0, 669, 1280, 720};
@@ -158,43 +158,43 @@ TEST_F(SampleArt, SizesFitTheLayout) {
   for (int k = 1; k <= 15; ++k) pictures.push_back("r1-" + std::to_string(k) + ".png");
   for (const std::string& p : pictures) {
     SCOPED_TRACE(p);
-    Rect r = placed(img(p), kFrameImageAt);
-    EXPECT_GE(img(p).w, 800);
-    EXPECT_GE(img(p).h, 500);
-    EXPECT_FALSE(r.meets(buttons));
-    EXPECT_FALSE(r.meets(strip));
+    Rect r = Placed(Decoded(p), kFrameImageAt);
+    EXPECT_GE(Decoded(p).w, 800);
+    EXPECT_GE(Decoded(p).h, 500);
+    EXPECT_FALSE(r.Meets(buttons));
+    EXPECT_FALSE(r.Meets(strip));
   }
   // The icon picture covers the icon button's hit rectangle and stays on screen; so does its glow.
-  Rect ico = placed(img("ico.png"), kIconAt);
-  EXPECT_TRUE(ico.holds({1033, 116}) && ico.holds({1143, 208}));
+  Rect ico = Placed(Decoded("ico.png"), kIconAt);
+  EXPECT_TRUE(ico.Holds({1033, 116}) && ico.Holds({1143, 208}));
   EXPECT_LE(ico.x1, 1280);
-  EXPECT_LE(placed(img("bg2.png"), kHighlightAt).x1, 1280);
+  EXPECT_LE(Placed(Decoded("bg2.png"), kHighlightAt).x1, 1280);
   // The tab stays clear of the strip's swatches.
-  Rect tab = placed(img("basic.png"), kTabAt);
-  EXPECT_FALSE(tab.meets(Rect{461, 669, 1280, 720}));
+  Rect tab = Placed(Decoded("basic.png"), kTabAt);
+  EXPECT_FALSE(tab.Meets(Rect{461, 669, 1280, 720}));
   EXPECT_LE(tab.y1, 720);
-  Rect shadow = placed(img("shadow1.png"), kShadowAt);
-  EXPECT_FALSE(shadow.meets(buttons));
+  Rect shadow = Placed(Decoded("shadow1.png"), kShadowAt);
+  EXPECT_FALSE(shadow.Meets(buttons));
   EXPECT_LE(shadow.y1, 669);
   // Strip swatches: side by side without overlap, inside the window.
   for (int n = 1; n <= 26; ++n) {
-    const Image& s = img("fc-" + std::to_string(n) + ".png");
+    const Image& s = Decoded("fc-" + std::to_string(n) + ".png");
     SCOPED_TRACE(n);
-    EXPECT_LE(placed(s, kFrameSwatchAt).x1, kSecondSwatchAt.x);
-    EXPECT_LE(placed(s, kSecondSwatchAt).x1, kVariantSwatchAt.x);
-    EXPECT_LE(placed(s, kFrameSwatchAt).y1, 720);
+    EXPECT_LE(Placed(s, kFrameSwatchAt).x1, kSecondSwatchAt.x);
+    EXPECT_LE(Placed(s, kSecondSwatchAt).x1, kVariantSwatchAt.x);
+    EXPECT_LE(Placed(s, kFrameSwatchAt).y1, 720);
   }
   for (int k = 0; k < 15; ++k) {
-    const Image& s = img(std::string("rc-") + char('a' + k) + ".png");
+    const Image& s = Decoded(std::string("rc-") + char('a' + k) + ".png");
     SCOPED_TRACE(k);
     EXPECT_LE(s.w, 96);
-    EXPECT_LE(placed(s, kVariantSwatchAt).y1, 720);
+    EXPECT_LE(Placed(s, kVariantSwatchAt).y1, 720);
   }
   // Open panels end at the right edge at most and stay on screen.
   for (const char* p : {"c26.png", "c15.png"}) {
     SCOPED_TRACE(p);
-    EXPECT_LE(img(p).w, 411);
-    EXPECT_LE(placed(img(p), kPanelOpenAt).y1, 720);
+    EXPECT_LE(Decoded(p).w, 411);
+    EXPECT_LE(Placed(Decoded(p), kPanelOpenAt).y1, 720);
   }
 }
 
@@ -206,14 +206,14 @@ TEST_F(SampleArt, ImagesWithoutAlphaHoldNoPureBlack) {
     int black = 0;
     for (int y = 0; y < i.h; ++y)
       for (int x = 0; x < i.w; ++x)
-        if (i.rgb(x, y) == Rgb{0, 0, 0}) ++black;
+        if (i.ColourAt(x, y) == Rgb{0, 0, 0}) ++black;
     EXPECT_EQ(black, 0);
   }
 }
 
 // One grid: cells at the offsets, each filled with its colour around its centre,
 // its edge at the hit rectangle's edge, and the gaps around it in another colour.
-void checkGrid(const Image& panel, int count, int size, int pure, Point (*cell)(int), Rgb (*colourOf)(int)) {
+void CheckGrid(const Image& panel, int count, int size, int pure, Point (*cell)(int), Rgb (*colourOf)(int)) {
   std::set<std::uint32_t> cellColours;
   for (int n = 1; n <= count; ++n) {
     Rgb c = colourOf(n);
@@ -225,11 +225,11 @@ void checkGrid(const Image& panel, int count, int size, int pure, Point (*cell)(
     Point at = cell(n);
     Rgb want = colourOf(n);
     int cx = at.x + size / 2, cy = at.y + size / 2;
-    ASSERT_TRUE(panel.inside(at.x + size, at.y + size));
+    ASSERT_TRUE(panel.Inside(at.x + size, at.y + size));
     for (int d = -pure; d <= pure; d += 2) {
       for (Point p : {Point{cx + d, cy}, Point{cx, cy + d}, Point{cx + d, cy + d}}) {
-        EXPECT_TRUE(panel.rgb(p.x, p.y) == want) << "at " << p.x << "," << p.y << " " << str(panel.rgb(p.x, p.y));
-        EXPECT_EQ(panel.alpha(p.x, p.y), 255);
+        EXPECT_TRUE(panel.ColourAt(p.x, p.y) == want) << "at " << p.x << "," << p.y << " " << Describe(panel.ColourAt(p.x, p.y));
+        EXPECT_EQ(panel.Alpha(p.x, p.y), 255);
       }
     }
     // the outermost pixels of the cell belong to it (its border), the ones beyond do not
@@ -239,14 +239,14 @@ void checkGrid(const Image& panel, int count, int size, int pure, Point (*cell)(
                                {{cx, at.y + size - 1}, {cx, at.y + size}}};
     for (const auto& side : sides) {
       Point edge = side[0], out = side[1];
-      EXPECT_EQ(panel.alpha(edge.x, edge.y), 255) << "edge " << edge.x << "," << edge.y;
-      EXPECT_FALSE(panel.rgb(edge.x, edge.y) == panel.rgb(out.x, out.y))
+      EXPECT_EQ(panel.Alpha(edge.x, edge.y), 255) << "edge " << edge.x << "," << edge.y;
+      EXPECT_FALSE(panel.ColourAt(edge.x, edge.y) == panel.ColourAt(out.x, out.y))
           << "cell edge not visible at " << edge.x << "," << edge.y;
     }
     for (Point gap : {Point{at.x - 1, cy}, Point{at.x + size, cy}, Point{cx, at.y - 1}, Point{cx, at.y + size}}) {
-      Rgb g = panel.rgb(gap.x, gap.y);
+      Rgb g = panel.ColourAt(gap.x, gap.y);
       EXPECT_FALSE(cellColours.count(std::uint32_t(g.r) << 16 | g.g << 8 | g.b))
-          << "gap at " << gap.x << "," << gap.y << " shows a cell colour " << str(g);
+          << "gap at " << gap.x << "," << gap.y << " shows a cell colour " << Describe(g);
     }
   }
 }
@@ -270,45 +270,45 @@ TEST(SampleArtLayout, CellOffsetsLieUnderTheHitRectanglesOfTheOpenPanels) {
 }
 
 TEST_F(SampleArt, ColourPanelCellsSitAtTheirOffsetsInTheirColours) {
-  checkGrid(img("c26.png"), kFrameColourCount, kColourCellSize, kColourCellPureRadius, ColourCell,
+  CheckGrid(Decoded("c26.png"), kFrameColourCount, kColourCellSize, kColourCellPureRadius, ColourCell,
             [](int n) { return kFrameColours[n - 1].rgb; });
   // row 7 has no cells in columns 3 and 4: no frame colour there
-  const Image& p = img("c26.png");
+  const Image& p = Decoded("c26.png");
   for (int x : {kColourCellX[2], kColourCellX[3]})
     for (int d = 0; d < kColourCellSize; d += 4) {
-      Rgb c = p.rgb(x + d, kColourCellY[6] + kColourCellSize / 2);
+      Rgb c = p.ColourAt(x + d, kColourCellY[6] + kColourCellSize / 2);
       for (const Finish& f : kFrameColours) EXPECT_FALSE(c == f.rgb) << "at " << x + d;
     }
 }
 
 TEST_F(SampleArt, VariantPanelCellsSitAtTheirOffsetsInTheirColours) {
-  checkGrid(img("c15.png"), kVariantCount, kVariantCellSize, kVariantCellPureRadius, VariantCell,
+  CheckGrid(Decoded("c15.png"), kVariantCount, kVariantCellSize, kVariantCellPureRadius, VariantCell,
             [](int k) { return kVariants[k - 1].accent; });
 }
 
 TEST_F(SampleArt, StripSwatchesShowTheirColourAtTheProbes) {
   for (int n = 1; n <= kFrameColourCount; ++n) {
-    const Image& s = img("fc-" + std::to_string(n) + ".png");
+    const Image& s = Decoded("fc-" + std::to_string(n) + ".png");
     SCOPED_TRACE(n);
     for (auto [probe, at] : {std::pair{kFrameSwatchProbe, kFrameSwatchAt}, std::pair{kSecondSwatchProbe, kSecondSwatchAt}}) {
-      ASSERT_TRUE(s.inside(probe.x - at.x, probe.y - at.y));
-      EXPECT_TRUE(s.rgb(probe.x - at.x, probe.y - at.y) == kFrameColours[n - 1].rgb);
-      EXPECT_EQ(s.alpha(probe.x - at.x, probe.y - at.y), 255);
+      ASSERT_TRUE(s.Inside(probe.x - at.x, probe.y - at.y));
+      EXPECT_TRUE(s.ColourAt(probe.x - at.x, probe.y - at.y) == kFrameColours[n - 1].rgb);
+      EXPECT_EQ(s.Alpha(probe.x - at.x, probe.y - at.y), 255);
     }
   }
   for (int k = 1; k <= kVariantCount; ++k) {
-    const Image& s = img(std::string("rc-") + char('a' + k - 1) + ".png");
+    const Image& s = Decoded(std::string("rc-") + char('a' + k - 1) + ".png");
     SCOPED_TRACE(k);
     Point p{kVariantSwatchProbe.x - kVariantSwatchAt.x, kVariantSwatchProbe.y - kVariantSwatchAt.y};
-    ASSERT_TRUE(s.inside(p.x, p.y));
-    EXPECT_TRUE(s.rgb(p.x, p.y) == kVariants[k - 1].accent);
-    EXPECT_EQ(s.alpha(p.x, p.y), 255);
+    ASSERT_TRUE(s.Inside(p.x, p.y));
+    EXPECT_TRUE(s.ColourAt(p.x, p.y) == kVariants[k - 1].accent);
+    EXPECT_EQ(s.Alpha(p.x, p.y), 255);
   }
 }
 
 TEST_F(SampleArt, FrameProbesShowThePureFinishUnderEveryVariant) {
   // Pictures drawn after the frame image in screen mode 2, where a probe must not lie.
-  std::vector<Rect> later{placed(img("ico.png"), kIconAt), placed(img("basic.png"), kTabAt),
+  std::vector<Rect> later{Placed(Decoded("ico.png"), kIconAt), Placed(Decoded("basic.png"), kTabAt),
                           Rect{kIconHoverAt.x, kIconHoverAt.y, kIconHoverAt.x + kIconHoverWidth,
                                kIconHoverAt.y + kIconHoverHeight}};
   for (const Point& b : kButtonAt) later.push_back(Rect{b.x, b.y, b.x + kButtonWidth, b.y + kButtonHeight});
@@ -316,22 +316,22 @@ TEST_F(SampleArt, FrameProbesShowThePureFinishUnderEveryVariant) {
     later.push_back(Rect{s.x, s.y, s.x + kSwatchWidth, s.y + kSwatchHeight});
   for (const Point& p : kFrameProbes) {
     Point q{p.x - kFrameImageAt.x, p.y - kFrameImageAt.y};
-    for (const Rect& r : later) EXPECT_FALSE(r.holds(p)) << "probe " << p.x << "," << p.y << " covered";
+    for (const Rect& r : later) EXPECT_FALSE(r.Holds(p)) << "probe " << p.x << "," << p.y << " covered";
     for (int n = 1; n <= kFrameColourCount; ++n) {
-      const Image& f = img("f-" + std::to_string(n) + ".png");
-      ASSERT_TRUE(f.inside(q.x, q.y));
-      EXPECT_TRUE(f.rgb(q.x, q.y) == kFrameColours[n - 1].rgb)
-          << "f-" << n << " at " << p.x << "," << p.y << " shows " << str(f.rgb(q.x, q.y));
-      EXPECT_EQ(f.alpha(q.x, q.y), 255);
+      const Image& f = Decoded("f-" + std::to_string(n) + ".png");
+      ASSERT_TRUE(f.Inside(q.x, q.y));
+      EXPECT_TRUE(f.ColourAt(q.x, q.y) == kFrameColours[n - 1].rgb)
+          << "f-" << n << " at " << p.x << "," << p.y << " shows " << Describe(f.ColourAt(q.x, q.y));
+      EXPECT_EQ(f.Alpha(q.x, q.y), 255);
     }
     for (int k = 1; k <= kVariantCount; ++k)
-      EXPECT_EQ(img("r1-" + std::to_string(k) + ".png").alpha(q.x, q.y), 0) << "r1-" << k << " covers the probe";
+      EXPECT_EQ(Decoded("r1-" + std::to_string(k) + ".png").Alpha(q.x, q.y), 0) << "r1-" << k << " covers the probe";
   }
   // transparent around the product
   for (int n = 1; n <= kFrameColourCount; ++n) {
-    const Image& f = img("f-" + std::to_string(n) + ".png");
+    const Image& f = Decoded("f-" + std::to_string(n) + ".png");
     for (Point c : {Point{0, 0}, Point{f.w - 1, 0}, Point{0, f.h - 1}, Point{f.w - 1, f.h - 1}})
-      EXPECT_EQ(f.alpha(c.x, c.y), 0);
+      EXPECT_EQ(f.Alpha(c.x, c.y), 0);
   }
   std::set<std::uint32_t> distinct;
   for (const Finish& f : kFrameColours) distinct.insert(std::uint32_t(f.rgb.r) << 16 | f.rgb.g << 8 | f.rgb.b);
@@ -342,16 +342,16 @@ TEST_F(SampleArt, VariantProbeShowsEachKitsOwnAccent) {
   Point q{kVariantProbe.x - kFrameImageAt.x, kVariantProbe.y - kFrameImageAt.y};
   std::set<std::uint32_t> seen;
   for (int k = 1; k <= kVariantCount; ++k) {
-    const Image& v = img("r1-" + std::to_string(k) + ".png");
+    const Image& v = Decoded("r1-" + std::to_string(k) + ".png");
     SCOPED_TRACE(k);
-    ASSERT_TRUE(v.inside(q.x, q.y));
-    EXPECT_TRUE(v.rgb(q.x, q.y) == kVariants[k - 1].accent) << str(v.rgb(q.x, q.y));
-    EXPECT_EQ(v.alpha(q.x, q.y), 255);
+    ASSERT_TRUE(v.Inside(q.x, q.y));
+    EXPECT_TRUE(v.ColourAt(q.x, q.y) == kVariants[k - 1].accent) << Describe(v.ColourAt(q.x, q.y));
+    EXPECT_EQ(v.Alpha(q.x, q.y), 255);
     Rgb a = kVariants[k - 1].accent;
     seen.insert(std::uint32_t(a.r) << 16 | a.g << 8 | a.b);
     // transparent away from the parts it adds
-    EXPECT_EQ(v.alpha(0, 0), 0);
-    EXPECT_EQ(v.alpha(v.w - 1, v.h - 1), 0);
+    EXPECT_EQ(v.Alpha(0, 0), 0);
+    EXPECT_EQ(v.Alpha(v.w - 1, v.h - 1), 0);
   }
   EXPECT_EQ(seen.size(), size_t(kVariantCount));
 }
@@ -365,27 +365,27 @@ TEST_F(SampleArt, HoverPicturesDifferFromPlainOnesAtTheProbes) {
     if (!icon)
       for (const Point& b : kButtonAt)
         if (h.at.y >= b.y && h.at.y < b.y + kButtonHeight) plainAt = hoverAt = b;
-    const Image &plain = img(h.plainFile), &hover = img(h.hoverFile);
+    const Image &plain = Decoded(h.plainFile), &hover = Decoded(h.hoverFile);
     Point p{h.at.x - plainAt.x, h.at.y - plainAt.y}, q{h.at.x - hoverAt.x, h.at.y - hoverAt.y};
-    ASSERT_TRUE(plain.inside(p.x, p.y));
-    ASSERT_TRUE(hover.inside(q.x, q.y));
-    EXPECT_TRUE(plain.rgb(p.x, p.y) == h.plain) << str(plain.rgb(p.x, p.y));
-    EXPECT_EQ(plain.alpha(p.x, p.y), 255);
-    EXPECT_TRUE(hover.rgb(q.x, q.y) == h.hover) << str(hover.rgb(q.x, q.y));
-    EXPECT_EQ(hover.alpha(q.x, q.y), 255);
+    ASSERT_TRUE(plain.Inside(p.x, p.y));
+    ASSERT_TRUE(hover.Inside(q.x, q.y));
+    EXPECT_TRUE(plain.ColourAt(p.x, p.y) == h.plain) << Describe(plain.ColourAt(p.x, p.y));
+    EXPECT_EQ(plain.Alpha(p.x, p.y), 255);
+    EXPECT_TRUE(hover.ColourAt(q.x, q.y) == h.hover) << Describe(hover.ColourAt(q.x, q.y));
+    EXPECT_EQ(hover.Alpha(q.x, q.y), 255);
     EXPECT_FALSE(h.plain == h.hover);
   }
 }
 
 TEST_F(SampleArt, HighlightShowsAroundTheIconButton) {
   // The icon picture leaves a ring around the round button clear, where the glow lies.
-  const Image &ico = img("ico.png"), &glow = img("bg2.png");
+  const Image &ico = Decoded("ico.png"), &glow = Decoded("bg2.png");
   int shown = 0;
   for (int i = 0; i < 16; ++i) {
     double a = i * 3.14159265 / 8;
     int x = 1088 + int(std::lround(46 * std::cos(a))), y = 162 + int(std::lround(46 * std::sin(a)));
     int gx = x - kHighlightAt.x, gy = y - kHighlightAt.y;
-    if (glow.inside(gx, gy) && glow.alpha(gx, gy) > 128 && ico.alpha(x - kIconAt.x, y - kIconAt.y) == 0) ++shown;
+    if (glow.Inside(gx, gy) && glow.Alpha(gx, gy) > 128 && ico.Alpha(x - kIconAt.x, y - kIconAt.y) == 0) ++shown;
   }
   EXPECT_EQ(shown, 16);
 }
@@ -420,21 +420,21 @@ TEST_F(SampleArt, ClickIsAShortPcmWave) {
 }
 
 TEST_F(SampleArt, SecondRunWritesTheSameBytes) {
-  fs::path again = makeTempDir();
+  fs::path again = MakeTempDir();
   ASSERT_FALSE(again.empty());
-  ASSERT_EQ(runTool("\"" + again.string() + "\""), 0);
+  ASSERT_EQ(RunTool("\"" + again.string() + "\""), 0);
   auto bytes = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
-  for (const std::string& f : catalogue()) EXPECT_EQ(bytes(dir_ / f), bytes(again / f)) << f;
+  for (const std::string& f : Catalogue()) EXPECT_EQ(bytes(dir_ / f), bytes(again / f)) << f;
   std::error_code ec;
   fs::remove_all(again, ec);
 }
 
 TEST(SampleArtTool, RefusesAMissingOrUnwritableFolder) {
-  EXPECT_NE(runTool(""), 0);
-  EXPECT_NE(runTool("/proc/no_such_place/art"), 0);
+  EXPECT_NE(RunTool(""), 0);
+  EXPECT_NE(RunTool("/proc/no_such_place/art"), 0);
 }
 
 }  // namespace
