@@ -214,9 +214,12 @@ TEST_F(SampleArt, ImagesWithoutAlphaHoldNoPureBlack) {
 // One grid: cells at the offsets, each filled with its colour around its centre,
 // its edge at the hit rectangle's edge, and the gaps around it in another colour.
 void CheckGrid(const Image& panel, int count, int size, int pure, Point (*cell)(int), Rgb (*colourOf)(int)) {
+  // Cells must differ in the picture itself, as decoded at their centres.
   std::set<std::uint32_t> cellColours;
   for (int n = 1; n <= count; ++n) {
-    Rgb c = colourOf(n);
+    const Point at = cell(n);
+    ASSERT_TRUE(panel.Inside(at.x + size, at.y + size)) << "cell " << n;
+    Rgb c = panel.ColourAt(at.x + size / 2, at.y + size / 2);
     cellColours.insert(std::uint32_t(c.r) << 16 | c.g << 8 | c.b);
   }
   ASSERT_EQ(int(cellColours.size()), count) << "cell colours must differ";
@@ -252,20 +255,26 @@ void CheckGrid(const Image& panel, int count, int size, int pure, Point (*cell)(
 }
 
 TEST(SampleArtLayout, CellOffsetsLieUnderTheHitRectanglesOfTheOpenPanels) {
-  // First pixels of the hit rectangles on screen; the panels rest open at (869,15).
-  const int colourX[4] = {896, 989, 1082, 1175}, colourY[7] = {37, 130, 223, 316, 409, 502, 594};
-  const int variantX[5] = {911, 979, 1049, 1119, 1189}, variantY[3] = {71, 153, 234};
+  // First pixels of the hit rectangles on screen, cell by cell; the panels rest open at (869,15).
+  const Point colour[26] = {{896, 37},  {989, 37},  {1082, 37},  {1175, 37},  {896, 130}, {989, 130},
+                            {1082, 130}, {1175, 130}, {896, 223},  {989, 223},  {1082, 223}, {1175, 223},
+                            {896, 316}, {989, 316}, {1082, 316}, {1175, 316}, {896, 409}, {989, 409},
+                            {1082, 409}, {1175, 409}, {896, 502},  {989, 502},  {1082, 502}, {1175, 502},
+                            {896, 594}, {989, 594}};
+  const Point variant[15] = {{911, 71},  {979, 71},  {1049, 71},  {1119, 71},  {1189, 71},
+                             {911, 153}, {979, 153}, {1049, 153}, {1119, 153}, {1189, 153},
+                             {911, 234}, {979, 234}, {1049, 234}, {1119, 234}, {1189, 234}};
   ASSERT_EQ(kPanelOpenAt.x, 869);
   ASSERT_EQ(kPanelOpenAt.y, 15);
   EXPECT_EQ(kColourCellSize, 88);
   EXPECT_EQ(kVariantCellSize, 59);
   for (int n = 1; n <= 26; ++n) {
-    EXPECT_EQ(ColourCell(n).x + 869, colourX[(n - 1) % 4]) << n;
-    EXPECT_EQ(ColourCell(n).y + 15, colourY[(n - 1) / 4]) << n;
+    EXPECT_EQ(ColourCell(n).x + 869, colour[n - 1].x) << n;
+    EXPECT_EQ(ColourCell(n).y + 15, colour[n - 1].y) << n;
   }
   for (int k = 1; k <= 15; ++k) {
-    EXPECT_EQ(VariantCell(k).x + 869, variantX[(k - 1) % 5]) << k;
-    EXPECT_EQ(VariantCell(k).y + 15, variantY[(k - 1) / 5]) << k;
+    EXPECT_EQ(VariantCell(k).x + 869, variant[k - 1].x) << k;
+    EXPECT_EQ(VariantCell(k).y + 15, variant[k - 1].y) << k;
   }
 }
 
@@ -309,11 +318,14 @@ TEST_F(SampleArt, StripSwatchesShowTheirColourAtTheProbes) {
 TEST_F(SampleArt, FrameProbesShowThePureFinishUnderEveryVariant) {
   // Pictures drawn after the frame image in screen mode 2, where a probe must not lie.
   std::vector<Rect> later{Placed(Decoded("ico.png"), kIconAt), Placed(Decoded("basic.png"), kTabAt),
-                          Rect{kIconHoverAt.x, kIconHoverAt.y, kIconHoverAt.x + kIconHoverWidth,
-                               kIconHoverAt.y + kIconHoverHeight}};
-  for (const Point& b : kButtonAt) later.push_back(Rect{b.x, b.y, b.x + kButtonWidth, b.y + kButtonHeight});
-  for (Point s : {kFrameSwatchAt, kSecondSwatchAt, kVariantSwatchAt})
-    later.push_back(Rect{s.x, s.y, s.x + kSwatchWidth, s.y + kSwatchHeight});
+                          Placed(Decoded("ico-basic.png"), kIconHoverAt)};
+  const char* const buttons[3] = {"fc1a.png", "fc2a.png", "rc1a.png"};
+  for (int i = 0; i < 3; ++i) later.push_back(Placed(Decoded(buttons[i]), kButtonAt[i]));
+  for (int n = 1; n <= kFrameColourCount; ++n)
+    for (Point s : {kFrameSwatchAt, kSecondSwatchAt})
+      later.push_back(Placed(Decoded("fc-" + std::to_string(n) + ".png"), s));
+  for (int k = 0; k < kVariantCount; ++k)
+    later.push_back(Placed(Decoded(std::string("rc-") + char('a' + k) + ".png"), kVariantSwatchAt));
   for (const Point& p : kFrameProbes) {
     Point q{p.x - kFrameImageAt.x, p.y - kFrameImageAt.y};
     for (const Rect& r : later) EXPECT_FALSE(r.Holds(p)) << "probe " << p.x << "," << p.y << " covered";
@@ -333,8 +345,13 @@ TEST_F(SampleArt, FrameProbesShowThePureFinishUnderEveryVariant) {
     for (Point c : {Point{0, 0}, Point{f.w - 1, 0}, Point{0, f.h - 1}, Point{f.w - 1, f.h - 1}})
       EXPECT_EQ(f.Alpha(c.x, c.y), 0);
   }
+  // The finishes differ on screen, as decoded at the first probe.
   std::set<std::uint32_t> distinct;
-  for (const Finish& f : kFrameColours) distinct.insert(std::uint32_t(f.rgb.r) << 16 | f.rgb.g << 8 | f.rgb.b);
+  const Point q{kFrameProbes[0].x - kFrameImageAt.x, kFrameProbes[0].y - kFrameImageAt.y};
+  for (int n = 1; n <= kFrameColourCount; ++n) {
+    const Rgb c = Decoded("f-" + std::to_string(n) + ".png").ColourAt(q.x, q.y);
+    distinct.insert(std::uint32_t(c.r) << 16 | c.g << 8 | c.b);
+  }
   EXPECT_EQ(distinct.size(), size_t(kFrameColourCount));
 }
 
@@ -347,7 +364,7 @@ TEST_F(SampleArt, VariantProbeShowsEachKitsOwnAccent) {
     ASSERT_TRUE(v.Inside(q.x, q.y));
     EXPECT_TRUE(v.ColourAt(q.x, q.y) == kVariants[k - 1].accent) << Describe(v.ColourAt(q.x, q.y));
     EXPECT_EQ(v.Alpha(q.x, q.y), 255);
-    Rgb a = kVariants[k - 1].accent;
+    Rgb a = v.ColourAt(q.x, q.y);
     seen.insert(std::uint32_t(a.r) << 16 | a.g << 8 | a.b);
     // transparent away from the parts it adds
     EXPECT_EQ(v.Alpha(0, 0), 0);
@@ -373,7 +390,7 @@ TEST_F(SampleArt, HoverPicturesDifferFromPlainOnesAtTheProbes) {
     EXPECT_EQ(plain.Alpha(p.x, p.y), 255);
     EXPECT_TRUE(hover.ColourAt(q.x, q.y) == h.hover) << Describe(hover.ColourAt(q.x, q.y));
     EXPECT_EQ(hover.Alpha(q.x, q.y), 255);
-    EXPECT_FALSE(h.plain == h.hover);
+    EXPECT_FALSE(plain.ColourAt(p.x, p.y) == hover.ColourAt(q.x, q.y));
   }
 }
 
