@@ -73,7 +73,8 @@ int Close(int fd) {
 }
 int Unlink(const char* name) { return Hit(kUnlink) ? -1 : real.unlink(name); }
 
-const StateFileCalls kInjecting = {OpenAnonymous, MakeTemp, Fchmod, Write, Fsync, Link, Rename, Close, Unlink};
+const StateFileCalls kInjecting = {OpenAnonymous, MakeTemp, Fchmod, Write,    Fsync,  Link,
+                                   Rename,        Close,    Unlink, nullptr, nullptr, nullptr};
 
 enum class After { kOld, kNew };
 
