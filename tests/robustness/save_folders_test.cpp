@@ -185,6 +185,8 @@ TEST_F(SaveFolders, TheKernelDecidesTheUsersRightsAndRootSparesOnlyWriteProtecte
         EXPECT_EQ(got, Encode(record)) << "the file was not saved";
         EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
         EXPECT_EQ(after.st_gid, before.st_gid);
+        // Root must not take the user's file from them; a user can only save a file of its own.
+        EXPECT_EQ(after.st_uid, c.asUser ? kUser : before.st_uid);
         break;
       case Result::kInPlace:
         EXPECT_EQ(got, Encode(record)) << "the file was not saved";
