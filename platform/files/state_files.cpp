@@ -6,6 +6,9 @@
 // temporary name and renamed over the target. So a kill leaves no partial file behind, except
 // in the short gap between naming and renaming; the next save removes such a leftover. Where
 // the file system has no anonymous files, a named temporary file is written instead.
+//
+// A folder that takes no new files from us (someone else's, a sticky one holding another
+// user's file) can't get a replacement; a file we may write there is rewritten in place.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -30,6 +33,10 @@ int RealOpenAnonymous(const char* dir, mode_t mode) {
 
 int RealMakeTemp(char* pattern) { return mkostemp(pattern, O_CLOEXEC); }
 
+int RealOpenExisting(const char* name) {
+  return open(name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+}
+
 int RealLink(int fd, const char* name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -40,6 +47,7 @@ int RealLink(int fd, const char* name) {
 
 const StateFileCalls kRealCalls = {
     RealOpenAnonymous, RealMakeTemp, fchmod, write, fsync, RealLink, rename, close, unlink,
+    RealOpenExisting,  pwrite,       ftruncate,
 };
 
 }  // namespace
@@ -100,13 +108,19 @@ struct NewFile {
   int size;
 };
 
-// Root ignores permission bits; a write-protected file must still be left alone, so judge
-// by the bits of the class (owner, group, other) the caller falls in.
-bool ModeAllowsWrite(const struct stat& st) {
+// The kernel knows supplementary groups, ACLs and read-only mounts, so it decides. Root,
+// whom it never refuses, still spares what has no write bit for anyone: that is what
+// write-protected means to a user.
+bool MayWrite(const std::string& path, const struct stat& st, int how) {
+  if (faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) != 0) return false;
+  return geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// In a sticky folder only the file's owner, the folder's owner or root may rename over it.
+bool StickyForbidsReplacing(const struct stat& dirStat, const struct stat& old) {
   const uid_t uid = geteuid();
-  if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
+  return (dirStat.st_mode & S_ISVTX) != 0 && uid != 0 && uid != old.st_uid &&
+         uid != dirStat.st_uid;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -147,6 +161,42 @@ bool WriteAll(int fd, const unsigned char* data, int size) {
     done += static_cast<int>(n);
   }
   return true;
+}
+
+bool PwriteAll(int fd, const unsigned char* data, int size) {
+  int done = 0;
+  while (done < size) {
+    const ssize_t n =
+        stateFileCalls.pwrite(fd, data + done, static_cast<size_t>(size - done), done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<int>(n);
+  }
+  return true;
+}
+
+// Over the old contents, never emptying the file first: the new bytes, then the cut to their
+// length. A reader sees the old record, the new one, or (if a write fails part-way) the new
+// record's first bytes and the old ones after them; the file never gets shorter than it was
+// before the new bytes are all in. Owner, mode, ACLs and hard links stay as they are.
+int RewriteInPlace(const std::string& target, const struct stat& old, const unsigned char* data,
+                   int size) {
+  const int fd = stateFileCalls.openExisting(target.c_str());
+  if (fd < 0) return -1;
+  struct stat st;
+  // The name may have been given to another file since it was judged.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev ||
+      st.st_ino != old.st_ino) {
+    stateFileCalls.close(fd);
+    return -1;
+  }
+  bool ok = PwriteAll(fd, data, size) && stateFileCalls.ftruncate(fd, size) == 0 &&
+            stateFileCalls.fsync(fd) == 0;
+  ok = stateFileCalls.close(fd) == 0 && ok;
+  return ok ? 0 : -1;
 }
 
 // Mode and owner of the file replaced (or the usual ones for a new file), the data, and fsync.
@@ -237,13 +287,12 @@ int ReplaceFileContents(const char* name, const unsigned char* data, int size) {
 
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && (!S_ISREG(old.st_mode) || !ModeAllowsWrite(old) ||
-                 access(target.c_str(), W_OK) != 0))
-    return -1;
+  if (exists && (!S_ISREG(old.st_mode) || !MayWrite(target, old, W_OK))) return -1;
   struct stat dirStat;
-  if (stat(dir.c_str(), &dirStat) != 0 || !ModeAllowsWrite(dirStat) ||
-      access(dir.c_str(), W_OK | X_OK) != 0)
-    return -1;
+  if (stat(dir.c_str(), &dirStat) != 0) return -1;
+  const bool folderTakesFiles = MayWrite(dir, dirStat, W_OK | X_OK) &&
+                                !(exists && StickyForbidsReplacing(dirStat, old));
+  if (!folderTakesFiles) return exists ? RewriteInPlace(target, old, data, size) : -1;
 
   RemoveLeftovers(dir, target);
   const NewFile file{exists ? &old : nullptr, data, size};

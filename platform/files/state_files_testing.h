@@ -1,5 +1,6 @@
 // For tests only: the system calls through which ReplaceFileContents writes, so a test can make
-// any step of a save fail. They default to the real calls; the program never changes them.
+// any step of a save fail, in a replacement or in a rewrite in place. They default to the real
+// calls; the program never changes them.
 #pragma once
 #include <sys/types.h>
 
@@ -13,6 +14,10 @@ struct StateFileCalls {
   int (*rename)(const char* from, const char* to);
   int (*close)(int fd);
   int (*unlink)(const char* name);
+  // Rewriting in place, where the folder takes no new files:
+  int (*openExisting)(const char* name);  // open(name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW ...)
+  ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
+  int (*ftruncate)(int fd, off_t length);
 };
 
 extern StateFileCalls stateFileCalls;

@@ -1,19 +1,26 @@
 // A save that fails at each of its steps. The program runs its whole life on the scripted
 // platform (start, frames, save at the end) with one system call of the save made to fail;
 // afterwards "SAVEDATA.DAT" is the old file or the new record, whole, nothing else lies beside
-// it, and the program still ends with status 0.
+// it, and the program still ends with status 0. In a folder that takes no new files the file
+// is rewritten in place, where a write that fails part-way leaves the new record's first bytes
+// over the old file.
 #include <dirent.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "platform/files/state_files_testing.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
 
-enum Op { kOpenAnonymous, kMakeTemp, kFchmod, kWrite, kFsync, kLink, kRename, kClose, kUnlink, kOpCount };
-const char* const kOpNames[kOpCount] = {"openAnonymous", "makeTemp", "fchmod", "write", "fsync",
-                                        "link",          "rename",   "close",  "unlink"};
+enum Op {
+  kOpenAnonymous, kMakeTemp, kFchmod, kWrite, kFsync, kLink, kRename, kClose, kUnlink,
+  kOpenExisting, kPwrite, kFtruncate, kOpCount
+};
+const char* const kOpNames[kOpCount] = {"openAnonymous", "makeTemp", "fchmod",       "write",
+                                        "fsync",         "link",     "rename",       "close",
+                                        "unlink",        "openExisting", "pwrite",   "ftruncate"};
 
 // The fault to inject: the n-th call (1-based) of one operation, or the n-th call of any
 // operation when op is kOpCount.
@@ -22,7 +29,7 @@ struct Injection {
   int nth = 0;
   int error = EIO;
   bool noAnonymous = false;  // the file system has no O_TMPFILE
-  int firstWriteBytes = 0;   // > 0: the first write takes only this many bytes
+  int firstWriteBytes = 0;   // > 0: the first write (or pwrite) takes only this many bytes
 } injection;
 
 int counts[kOpCount];
@@ -72,8 +79,18 @@ int Close(int fd) {
   return -1;
 }
 int Unlink(const char* name) { return Hit(kUnlink) ? -1 : real.unlink(name); }
+int OpenExisting(const char* name) { return Hit(kOpenExisting) ? -1 : real.openExisting(name); }
+ssize_t Pwrite(int fd, const void* data, size_t size, off_t offset) {
+  if (Hit(kPwrite)) return -1;
+  if (counts[kPwrite] == 1 && injection.firstWriteBytes > 0)
+    size = std::min(size, static_cast<size_t>(injection.firstWriteBytes));
+  return real.pwrite(fd, data, size, offset);
+}
+int Ftruncate(int fd, off_t length) { return Hit(kFtruncate) ? -1 : real.ftruncate(fd, length); }
 
-const StateFileCalls kInjecting = {OpenAnonymous, MakeTemp, Fchmod, Write, Fsync, Link, Rename, Close, Unlink};
+const StateFileCalls kInjecting = {OpenAnonymous, MakeTemp, Fchmod,       Write,  Fsync,
+                                   Link,          Rename,   Close,        Unlink, OpenExisting,
+                                   Pwrite,        Ftruncate};
 
 enum class After { kOld, kNew };
 
@@ -116,6 +133,26 @@ class SaveFaults : public ProgramTest {
     b.reserved27 = 0x5A5A;
     return Encode(b);
   }
+
+  // Runs the program's whole life with the fault injected and returns the record it saved.
+  // A locked folder has no write bit for anyone, so even root makes no file in it.
+  static std::vector<unsigned char> RunWith(const Injection& fault, bool lockedFolder = false) {
+    fake::Reset();
+    ResetProgramState();
+    std::fill(std::begin(counts), std::end(counts), 0);
+    totalCalls = 0;
+    fired = false;
+    injection = fault;
+    fake::Script({At(1000, 340, kMouseLeft), At(1000, 340)});
+    if (lockedFolder) {
+      EXPECT_EQ(chmod(".", 0555), 0);
+    }
+    EXPECT_EQ(WinMain(), 0);
+    if (lockedFolder) {
+      EXPECT_EQ(chmod(".", 0755), 0);
+    }
+    return Encode(stateBlock);
+  }
 };
 
 const Case kCases[] = {
@@ -153,15 +190,7 @@ TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporary
       const std::vector<unsigned char> old = OldFile();
       if (oldPresent) WriteFile("SAVEDATA.DAT", old);
 
-      fake::Reset();
-      ResetProgramState();
-      std::fill(std::begin(counts), std::end(counts), 0);
-      totalCalls = 0;
-      fired = false;
-      injection = c.injection;
-      fake::Script({At(1000, 340, kMouseLeft), At(1000, 340)});
-      ASSERT_EQ(WinMain(), 0);
-      const std::vector<unsigned char> record = Encode(stateBlock);
+      const std::vector<unsigned char> record = RunWith(c.injection);
       ASSERT_NE(record, old);
       if (c.injection.op != kOpCount) {
         EXPECT_TRUE(fired) << "the fault was never reached";
@@ -184,25 +213,21 @@ TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporary
 }
 
 // Every call of the save in turn fails (and, apart, each in turn fails on a file system
-// without O_TMPFILE), until a save gets through untouched.
+// without O_TMPFILE, and in a folder that takes no new files), until a save gets through
+// untouched.
 TEST_F(SaveFaults, FailingEveryCallInTurnNeverLosesTheFile) {
-  for (bool noAnonymous : {false, true}) {
+  enum Way { kAnonymous, kNamed, kInPlace };
+  const char* const kWayNames[] = {"anonymous", "named", "in place"};
+  for (Way way : {kAnonymous, kNamed, kInPlace}) {
     int oldKept = 0, newSaved = 0;
     for (int nth = 1; nth < 100; ++nth) {
-      SCOPED_TRACE((noAnonymous ? "named, call " : "anonymous, call ") + std::to_string(nth));
+      SCOPED_TRACE(std::string(kWayNames[way]) + ", call " + std::to_string(nth));
       for (const std::string& n : Entries()) unlink(n.c_str());
       const std::vector<unsigned char> old = OldFile();
       WriteFile("SAVEDATA.DAT", old);
 
-      fake::Reset();
-      ResetProgramState();
-      std::fill(std::begin(counts), std::end(counts), 0);
-      totalCalls = 0;
-      fired = false;
-      injection = Injection{kOpCount, nth, EIO, noAnonymous};
-      fake::Script({At(1000, 340, kMouseLeft), At(1000, 340)});
-      ASSERT_EQ(WinMain(), 0);
-      const std::vector<unsigned char> record = Encode(stateBlock);
+      const std::vector<unsigned char> record =
+          RunWith(Injection{kOpCount, nth, EIO, way == kNamed}, way == kInPlace);
 
       const std::vector<unsigned char> got = ReadFile("SAVEDATA.DAT");
       const std::string failed = fired ? kOpNames[firedOp] : "nothing";
@@ -211,9 +236,64 @@ TEST_F(SaveFaults, FailingEveryCallInTurnNeverLosesTheFile) {
       EXPECT_EQ(Entries(), std::vector<std::string>{"SAVEDATA.DAT"}) << "failed: " << failed;
       if (!fired) break;  // the save ran to its end without reaching call nth
     }
-    // Failing early keeps the old file; once the failure is past the rename, the new one is
-    // there; the last round failed nothing.
-    EXPECT_GT(oldKept, 2);
-    EXPECT_GT(newSaved, 1);
+    // Failing early keeps the old file; once the failure is past the rename (in place: past
+    // the write), the new one is there; the last round failed nothing.
+    EXPECT_GE(oldKept, way == kInPlace ? 2 : 3);
+    EXPECT_GE(newSaved, 2);
+  }
+}
+
+namespace {
+
+// What a rewrite in place leaves: the old file with the first newBytes of the record over
+// it, cut to the record's length when cut is set.
+struct InPlaceCase {
+  const char* name;
+  Injection injection;
+  int newBytes;
+  bool cut;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"opening the file fails", {kOpenExisting, 1, EACCES}, 0, false},
+    {"the write fails", {kPwrite, 1, EIO}, 0, false},
+    {"the write fails part-way", {kPwrite, 2, ENOSPC, false, 50}, 50, false},
+    {"an interrupted write is retried", {kPwrite, 1, EINTR}, 128, true},
+    {"a short write is continued", {kOpCount, 0, EIO, false, 50}, 128, true},
+    {"cutting the file fails", {kFtruncate, 1, EIO}, 128, false},
+    {"fsync fails", {kFsync, 1, EIO}, 128, true},
+    {"close fails", {kClose, 1, EIO}, 128, true},
+    {"nothing fails", {kOpCount, 0, EIO}, 128, true},
+};
+
+}  // namespace
+
+// The old file is longer than a record, so that a missed cut shows. It is never emptied and
+// never shorter than before: the bytes not yet written are still the old ones.
+TEST_F(SaveFaults, ARewriteInPlaceThatFailsNeverEmptiesOrShortensTheFile) {
+  for (const InPlaceCase& c : kInPlaceCases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& n : Entries()) unlink(n.c_str());
+    std::vector<unsigned char> old = OldFile();
+    old.resize(200, 0xEE);
+    WriteFile("SAVEDATA.DAT", old);
+    struct stat before;
+    ASSERT_EQ(stat("SAVEDATA.DAT", &before), 0);
+
+    const std::vector<unsigned char> record = RunWith(c.injection, true);
+    if (c.injection.op != kOpCount) {
+      EXPECT_TRUE(fired) << "the fault was never reached";
+    }
+    if (c.injection.firstWriteBytes > 0) {
+      EXPECT_GE(counts[kPwrite], 2) << "the short write never happened";
+    }
+    std::vector<unsigned char> expected = old;
+    std::copy(record.begin(), record.begin() + c.newBytes, expected.begin());
+    if (c.cut) expected.resize(record.size());
+    EXPECT_EQ(ReadFile("SAVEDATA.DAT"), expected);
+    struct stat after;
+    ASSERT_EQ(stat("SAVEDATA.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"SAVEDATA.DAT"});
   }
 }
