@@ -90,7 +90,8 @@ int PlaySoundHandle(int handle, int playType, int restart);
 // the file can't be opened for reading.
 int ReadFilePrefix(const char* name, unsigned char* buffer, int capacity);
 
-// Replaces the file's contents with data as one step: either the old contents stay whole or
-// the new ones are there whole. A file or folder without write permission is left alone.
+// Replaces the file whole where its folder takes new files: either the old contents stay whole
+// or the new ones are there whole. Otherwise a writable file is rewritten in place. A file
+// without write permission is left alone, and no file is made in a folder we may not write.
 // 0 on success, -1 on any failure (the old file is then untouched).
 int ReplaceFileContents(const char* name, const unsigned char* data, int size);

@@ -206,20 +206,37 @@ TEST_F(StateFileTest, AWriteProtectedFileIsLeftAsItWas) {
   EXPECT_EQ(ReadFile("SAVEDATA.DAT"), Encode(stored));
 }
 
-TEST_F(StateFileTest, AWriteProtectedFolderKeepsItsFile) {
-  ASSERT_EQ(mkdir("ro", 0755), 0);
-  ASSERT_EQ(chdir("ro"), 0);
-  StateBlock stored = Defaults();
-  WriteStateFileBytes(stored);
-  ASSERT_EQ(chmod(".", 0555), 0);
-  stateBlock = stored;
-  stateBlock.frameColour = 20;
-  WriteStateFile();
-  EXPECT_EQ(ReadFile("SAVEDATA.DAT"), Encode(stored));
-  // Nothing else was left behind in the folder.
-  EXPECT_EQ(system("test $(ls -A | wc -l) -eq 1"), 0);
-  chmod(".", 0755);
-  ASSERT_EQ(chdir(".."), 0);
+// A folder that takes no new files: its writable state file is rewritten where it stands, a
+// write-protected one is left alone, and nothing else appears in the folder.
+TEST_F(StateFileTest, AWriteProtectedFolderOnlyRewritesAWritableFile) {
+  struct Case {
+    const char* name;
+    mode_t fileMode;
+    bool saved;
+  };
+  const Case cases[] = {{"writable file", 0644, true}, {"write-protected file", 0444, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(mkdir("ro", 0755), 0);
+    ASSERT_EQ(chdir("ro"), 0);
+    StateBlock stored = Defaults();
+    WriteStateFileBytes(stored);
+    ASSERT_EQ(chmod("SAVEDATA.DAT", c.fileMode), 0);
+    struct stat before;
+    ASSERT_EQ(stat("SAVEDATA.DAT", &before), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    stateBlock = stored;
+    stateBlock.frameColour = 20;
+    WriteStateFile();
+    EXPECT_EQ(ReadFile("SAVEDATA.DAT"), Encode(c.saved ? stateBlock : stored));
+    struct stat after;
+    ASSERT_EQ(stat("SAVEDATA.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
+    EXPECT_EQ(system("test $(ls -A | wc -l) -eq 1"), 0) << "something else was left in the folder";
+    chmod(".", 0755);
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(system("rm -rf ro"), 0);
+  }
 }
 
 TEST_F(StateFileTest, ASaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
