@@ -1,0 +1,117 @@
+// WAV loading and the play buffers, read back from the disk audio driver's file.
+#include "tests/platform/platform_test_support.h"
+
+#include <SDL_mixer.h>
+
+#include <climits>
+#include <cstdio>
+#include <set>
+
+namespace platform_test {
+namespace {
+
+TEST_F(PlatformTest, ClickSamplesReachTheAudioOutput) {
+  ASSERT_TRUE(TestAudioOpen());
+  constexpr int kFrames = 4410;
+  WriteWav("click.wav", kFrames, 1000);
+  const int click = LoadSoundFile("click.wav", 3, -1);
+  ASSERT_GT(click, 0);
+  std::error_code error;
+  const uintmax_t before = fs::file_size(audioFile_, error);
+  ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
+  WaitForAudio(audioFile_, before, kFrames + 44100 / 5);
+  EndPlatform();
+
+  int clickFrames = 0;
+  int otherFrames = 0;
+  for (const auto& frame : ReadAudioFrames(audioFile_)) {
+    if (frame[0] == 1000 && frame[1] == 1000) {
+      ++clickFrames;
+    } else if (frame[0] != 0 || frame[1] != 0) {
+      ++otherFrames;
+    }
+  }
+  EXPECT_EQ(clickFrames, kFrames);
+  EXPECT_EQ(otherFrames, 0);
+}
+
+TEST_F(PlatformTest, FourthPlayRestartsTheOldestBuffer) {
+  ASSERT_TRUE(TestAudioOpen());
+  constexpr int kFrames = 44100;  // one second
+  constexpr int kLevel = 1000;
+  WriteWav("click.wav", kFrames, kLevel);
+  const int click = LoadSoundFile("click.wav", 3, -1);
+  ASSERT_GT(click, 0);
+  std::set<int> channels;
+  for (int b = 0; b < 3; ++b) channels.insert(TestSoundBufferChannel(click, b));
+  ASSERT_EQ(channels.size(), 3u);
+  ASSERT_EQ(channels.count(-1), 0u);
+
+  std::error_code error;
+  const uintmax_t before = fs::file_size(audioFile_, error);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
+  for (int channel : channels) EXPECT_EQ(Mix_Playing(channel), 1);
+  // Let a third of a second of audio pass, then play again: the first buffer starts over.
+  WaitForAudio(audioFile_, before, 44100 / 3);
+  ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
+  EXPECT_EQ(Mix_Playing(-1), 3);
+  WaitForAudio(audioFile_, before, 2 * kFrames + 44100 / 5);
+  EndPlatform();
+
+  // Three at once, then the restarted one alone for as long as it started late.
+  const auto frames = ReadAudioFrames(audioFile_);
+  size_t lastTriple = 0;
+  int louder = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i][0] == 3 * kLevel) lastTriple = i;
+    if (frames[i][0] > 3 * kLevel) ++louder;
+  }
+  EXPECT_EQ(louder, 0) << "a fourth buffer sounded";
+  ASSERT_GT(lastTriple, 0u);
+  size_t alone = 0;
+  for (size_t i = lastTriple + 1; i < frames.size() && frames[i][0] == kLevel; ++i) ++alone;
+  EXPECT_GE(alone, 44100u / 4) << "the oldest buffer didn't start over";
+  EXPECT_LE(alone, 44100u) << "it restarted later than it was played";
+}
+
+TEST_F(PlatformTest, BadSoundHandlesPlayNothing) {
+  const int image = Load("i.png", RgbImage(1, 1, {kWhite}));
+  WriteWav("click.wav", 100, 1000);
+  WriteBytes("noise.wav", {'R', 'I', 'F', 'F', 1, 2, 3});
+  EXPECT_EQ(LoadSoundFile("missing.wav", 3, -1), -1);
+  EXPECT_EQ(LoadSoundFile("noise.wav", 3, -1), -1);
+  const int bad[] = {0, -1, image, 999999, INT_MIN};
+  for (int handle : bad) EXPECT_NE(PlaySoundHandle(handle, 1, 1), 0) << handle;
+  EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// A damaged header must not make the mixer reserve what the chunk claims.
+TEST_F(PlatformTest, WavWhoseChunksClaimMoreThanTheFileIsRefused) {
+  WriteWav("good.wav", 100, 1000);
+  EXPECT_GT(LoadSoundFile("good.wav", 3, -1), 0);
+  struct Case {
+    const char* name;
+    size_t offset;  // of a little-endian length field in WriteWav's layout
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"data claims 4 GB", 40, 0xFFFFFFC0u},
+      {"data one byte past the end", 40, 401},
+      {"fmt claims 4 GB", 16, 0xFFFFFFF0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWav("bad.wav", 100, 1000);
+    std::FILE* f = std::fopen("bad.wav", "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, static_cast<long>(c.offset), SEEK_SET);
+    const uint8_t le[4] = {static_cast<uint8_t>(c.length), static_cast<uint8_t>(c.length >> 8),
+                           static_cast<uint8_t>(c.length >> 16), static_cast<uint8_t>(c.length >> 24)};
+    std::fwrite(le, 1, 4, f);
+    std::fclose(f);
+    EXPECT_EQ(LoadSoundFile("bad.wav", 3, -1), -1);
+  }
+}
+
+}  // namespace
+}  // namespace platform_test
