@@ -200,6 +200,24 @@ TEST_F(PlatformTest, BadImageHandlesDrawAndFreeNothing) {
   EXPECT_NE(FreeImage(live, 0), 0);
 }
 
+// A real, decodable picture of w x h white pixels; one bit each keeps the file small.
+PngFile WhitePicture(int w, int h) {
+  PngFile desc;
+  desc.width = w;
+  desc.height = h;
+  desc.colorType = PNG_COLOR_TYPE_GRAY;
+  desc.bitDepth = 1;
+  desc.rows.assign(static_cast<size_t>((w + 7) / 8) * h, 0xFF);
+  return desc;
+}
+
+// The high-water mark of this process's resident memory, in bytes.
+long long PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
 TEST_F(PlatformTest, UnloadableFilesGiveMinusOneWithoutLargeAllocation) {
   const PngFile good = RgbImage(1, 1, {Rgb(9, 9, 9)});
   WritePng("good.png", good);
@@ -211,20 +229,28 @@ TEST_F(PlatformTest, UnloadableFilesGiveMinusOneWithoutLargeAllocation) {
   WriteBytes("truncated.png", bytes);
   WriteBytes("empty.png", {});
   WriteBytes("text.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '\n'});
+  // Headers that claim more than the file holds.
   WriteOversizedPng("huge.png", 30000, 30000);
   WriteOversizedPng("wide.png", 0x7FFFFFFF, 1);
-  WriteOversizedPng("overfull.png", 4097, 4096);  // each side fits a texture, the total doesn't
+  // Real pictures just over the limits: one pixel more than 4096 x 4096 in all, each side
+  // within a texture's; and one side a pixel longer than a texture's.
+  WritePng("overfull.png", WhitePicture(4097, 4096));
+  WritePng("overlong.png", WhitePicture(16385, 1));
   fs::create_directory("folder.png");
 
-  const char* names[] = {"missing.png", "empty.png", "text.png",   "truncated.png",
-                         "huge.png",    "wide.png",  "overfull.png", "folder.png", ""};
+  const long long peakBefore = PeakResidentBytes();
+  const char* names[] = {"missing.png", "empty.png",    "text.png",     "truncated.png",
+                         "huge.png",    "wide.png",     "overfull.png", "overlong.png",
+                         "folder.png",  ""};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(LoadImageFile(name, 0), -1);
   }
   EXPECT_EQ(LoadImageFile(nullptr, 0), -1);
-  // No load asked for more than the largest real image here (64 x 64 x 4 bytes).
+  // No load asked for more than the largest real image here (64 x 64 x 4 bytes), and the
+  // process never held anything near the 64 MB that 4097 x 4096 pixels would take.
   EXPECT_LE(TestLargestPixelRequest(), 64 * 64 * 4);
+  EXPECT_LT(PeakResidentBytes() - peakBefore, 16ll << 20);
   EXPECT_GT(LoadImageFile("good.png", 0), 0);
 }
 
@@ -234,7 +260,8 @@ TEST_F(PlatformTest, FailedPixelAllocationGivesMinusOne) {
 #else
   // 4096 x 4096 is the largest picture taken, so the loader asks for 64 MB; under a tight
   // address space limit that fails and must come back as -1.
-  WriteOversizedPng("big.png", 4096, 4096);
+  constexpr long long kPixelBytes = 4096ll * 4096 * 4;
+  WritePng("big.png", WhitePicture(4096, 4096));
   WritePng("small.png", RgbImage(2, 2, {kWhite, kWhite, kWhite, kWhite}));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -247,6 +274,8 @@ TEST_F(PlatformTest, FailedPixelAllocationGivesMinusOne) {
     rlimit rl{limit, limit};
     if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(4);
     if (LoadImageFile("big.png", 0) != -1) _exit(1);
+    // The refusal came from the failed allocation, not from an earlier check.
+    if (TestLargestPixelRequest() != kPixelBytes) _exit(5);
     if (LoadImageFile("small.png", 0) <= 0) _exit(2);
     _exit(0);
   }
@@ -254,7 +283,11 @@ TEST_F(PlatformTest, FailedPixelAllocationGivesMinusOne) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_GE(TestLargestPixelRequest(), 0);
+  // Without the limit the same file loads.
+  const int big = LoadImageFile("big.png", 0);
+  ASSERT_GT(big, 0);
+  ASSERT_EQ(DrawImage(0, 0, big, 0), 0);
+  EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), kWhite);
 #endif
 }
 
