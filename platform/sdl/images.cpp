@@ -26,7 +26,6 @@ struct Image {
 
 struct DrawState {
   Uint8 tint[3] = {255, 255, 255};
-  int blendMode = 0;
   long long largestPixelRequest = 0;
 };
 
@@ -307,9 +306,7 @@ int SetDrawTint(int red, int green, int blue) {
 
 int SetBlendMode(int mode, int /*parameter*/) {
   // Only "no blending of its own" exists here; draws follow their transparency flag.
-  if (mode != 0) return -1;
-  Draw().blendMode = mode;
-  return 0;
+  return mode == 0 ? 0 : -1;
 }
 
 int DrawImage(int x, int y, int handle, int transparent) {
