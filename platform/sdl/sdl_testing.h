@@ -14,6 +14,10 @@ long long TestLargestPixelRequest();
 int TestSoundBufferChannel(int soundHandle, int buffer);
 bool TestAudioOpen();
 
+// Makes the started platform follow focus and minimise events as a real window's does;
+// the offscreen and dummy drivers never send them, so the window counts as always active.
+void TestFollowFocusEvents();
+
 // The PC scan code that an SDL scancode maps to (0 when unmapped).
 int TestScanCodeOf(int sdlScancode);
 

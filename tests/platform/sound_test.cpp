@@ -3,9 +3,12 @@
 
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 namespace platform_test {
 namespace {
@@ -83,6 +86,90 @@ TEST_F(PlatformTest, BadSoundHandlesPlayNothing) {
   const int bad[] = {0, -1, image, 999999, INT_MIN};
   for (int handle : bad) EXPECT_NE(PlaySoundHandle(handle, 1, 1), 0) << handle;
   EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// While the window is not active the pump holds the loop and the sounds that are playing
+// stand still; once it is active again they go on from where they stood. A close request
+// during the hold ends it.
+TEST_F(PlatformTest, SoundsPauseWhileTheWindowIsInactive) {
+  constexpr int kFrames = 22050;  // half a second
+  constexpr int16_t kLevel = 1000;
+  constexpr auto kHold = std::chrono::milliseconds(300);
+  struct Case {
+    const char* name;
+    Uint8 leave;
+    Uint8 back;
+    int pumped;  // what the held PumpMessages returns
+  };
+  const Case cases[] = {
+      {"focus lost, then gained", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, 0},
+      {"minimised, then restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, 0},
+      {"closed while inactive", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_CLOSE, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndPlatform();
+    ASSERT_EQ(StartPlatform(), 0);
+    ASSERT_TRUE(TestAudioOpen());
+    TestFollowFocusEvents();
+    WriteWav("click.wav", kFrames, kLevel);
+    const int click = LoadSoundFile("click.wav", 3, -1);
+    ASSERT_GT(click, 0);
+    const int channel = TestSoundBufferChannel(click, 0);
+    ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
+    WaitForAudio(audioFile_, 0, 44100 / 10);  // a part of it has sounded
+    ASSERT_EQ(Mix_Playing(channel), 1);
+    ASSERT_EQ(Mix_Paused(channel), 0);
+
+    std::atomic<bool> pumped{false};
+    bool pausedWhileHeld = false;
+    bool heldWhilePaused = false;
+    SDL_Event leave = WindowEvent(c.leave);
+    SDL_PushEvent(&leave);
+    std::thread window([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (Mix_Paused(channel) != 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      std::this_thread::sleep_for(kHold);
+      pausedWhileHeld = Mix_Paused(channel) == 1 && Mix_Playing(channel) == 1;
+      heldWhilePaused = !pumped;
+      SDL_Event back = WindowEvent(c.back);
+      SDL_PushEvent(&back);
+    });
+    const int result = PumpMessages();
+    pumped = true;
+    window.join();
+    EXPECT_TRUE(pausedWhileHeld) << "the playing sound was not paused";
+    EXPECT_TRUE(heldWhilePaused) << "the pump did not hold the loop";
+    EXPECT_EQ(result, c.pumped);
+    if (c.pumped != 0) {
+      EXPECT_EQ(PumpMessages(), -1);
+      continue;
+    }
+    EXPECT_EQ(Mix_Paused(channel), 0) << "not resumed";
+    EXPECT_EQ(Mix_Playing(channel), 1);
+    // Once all of it has sounded: every sample exactly once, with the hold as a gap of silence.
+    std::error_code error;
+    WaitForAudio(audioFile_, fs::file_size(audioFile_, error), kFrames + 44100 / 5);
+    EndPlatform();
+    const auto frames = ReadAudioFrames(audioFile_);
+    size_t first = frames.size(), last = 0, sounded = 0, gap = 0, longestGap = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (frames[i][0] == kLevel && frames[i][1] == kLevel) {
+        if (first == frames.size()) first = i;
+        last = i;
+        ++sounded;
+        if (gap > longestGap) longestGap = gap;
+        gap = 0;
+      } else if (first != frames.size()) {
+        ++gap;
+      }
+    }
+    EXPECT_EQ(sounded, static_cast<size_t>(kFrames));
+    EXPECT_EQ(last + 1 - first, sounded + longestGap) << "more than one gap";
+    EXPECT_GE(longestGap, 44100u / 5) << "the sound went on during the hold";
+  }
 }
 
 // A damaged header must not make the mixer reserve what the chunk claims.
