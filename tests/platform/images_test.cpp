@@ -157,6 +157,209 @@ TEST_F(PlatformTest, DecodesEveryColourTypeAndDrawsByTransparencyFlag) {
   }
 }
 
+// ---- Pixels as stored ---------------------------------------------------------------------
+
+constexpr uint32_t Argb(int a, int r, int g, int b) {
+  return static_cast<uint32_t>(a) << 24 | Rgb(r, g, b);
+}
+
+std::string HexArgb(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// Samples of fewer than 8 bits packed as a PNG row holds them, the first in the high bits.
+std::vector<uint8_t> Packed(int bits, const std::vector<int>& samples) {
+  std::vector<uint8_t> bytes((samples.size() * bits + 7) / 8, 0);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const size_t bit = i * bits;
+    bytes[bit / 8] |= static_cast<uint8_t>(samples[i] << (8 - bits - bit % 8));
+  }
+  return bytes;
+}
+
+struct StoredCase {
+  const char* name;
+  PngFile file;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB, row after row
+};
+
+// What each file must decode to: the values it stores, widened to 8 bits, and nothing done
+// to them for gamma or colour space. Samples of 1, 2 and 4 bits are widened by repeating
+// their bits (v * 255 / (2^bits - 1)). 16-bit samples become the nearest 8-bit value,
+// (v * 255 + 32895) >> 16, not their high byte: 0x00C0 is 1, 0x01FF is 2 and 0xFF00 is 254.
+// An image without alpha is opaque, but its pure black pixels carry alpha 0: they are left
+// out of transparent draws.
+std::vector<StoredCase> StoredCases() {
+  std::vector<StoredCase> cases;
+
+  const PngFile rgb = RgbImage(3, 1, {Rgb(10, 20, 30), Rgb(128, 64, 250), kWhite});
+  const std::vector<uint32_t> rgbStored = {Argb(255, 10, 20, 30), Argb(255, 128, 64, 250),
+                                           Argb(255, 255, 255, 255)};
+  PngFile linear = rgb;
+  linear.gamma = 1.0;
+  cases.push_back({"RGB with gAMA 1.0", linear, rgbStored});
+  PngFile gamma18 = rgb;
+  gamma18.gamma = 1 / 1.8;
+  cases.push_back({"RGB with gAMA 1/1.8", gamma18, rgbStored});
+  PngFile srgb = rgb;
+  srgb.srgb = true;
+  cases.push_back({"RGB with sRGB", srgb, rgbStored});
+
+  PngFile rgbaLinear = RgbaImage({{10, 20, 30, 128}, {200, 100, 50, 0}, {0, 0, 0, 255}});
+  rgbaLinear.gamma = 1.0;
+  cases.push_back({"RGBA with gAMA 1.0", rgbaLinear,
+                   {Argb(128, 10, 20, 30), Argb(0, 200, 100, 50), Argb(255, 0, 0, 0)}});
+
+  PngFile rgb16;
+  rgb16.width = 2;
+  rgb16.bitDepth = 16;
+  rgb16.rows = Words16({0x00C0, 0x01FF, 0xFF00, 0xFFFF, 200 * 257, 0});
+  cases.push_back({"RGB 16-bit", rgb16, {Argb(255, 1, 2, 254), Argb(255, 255, 200, 0)}});
+
+  PngFile rgba16;
+  rgba16.width = 2;
+  rgba16.colorType = PNG_COLOR_TYPE_RGBA;
+  rgba16.bitDepth = 16;
+  rgba16.gamma = 1.0;
+  rgba16.rows = Words16({0x01FF, 0x00C0, 0xFF00, 0x8080, 0xFFFF, 0, 0x1234, 0x00C0});
+  cases.push_back({"RGBA 16-bit with gAMA 1.0", rgba16,
+                   {Argb(128, 2, 1, 254), Argb(1, 255, 0, 18)}});
+
+  PngFile grey16;
+  grey16.width = 2;
+  grey16.colorType = PNG_COLOR_TYPE_GRAY;
+  grey16.bitDepth = 16;
+  grey16.rows = Words16({0x01FF, 0xFF00});
+  cases.push_back({"grey 16-bit", grey16, {Argb(255, 2, 2, 2), Argb(255, 254, 254, 254)}});
+  PngFile grey16Trns = grey16;
+  grey16Trns.rows = Words16({0x01FF, 0x1234});
+  grey16Trns.transparentGrey = 0x1234;
+  cases.push_back({"grey 16-bit with tRNS", grey16Trns,
+                   {Argb(255, 2, 2, 2), Argb(0, 18, 18, 18)}});
+
+  // Adam7 puts neighbouring pixels into different passes: a mix-up shows at once.
+  PngFile interlacedRgb;
+  interlacedRgb.width = 9;
+  interlacedRgb.height = 9;
+  interlacedRgb.interlaced = true;
+  std::vector<uint32_t> interlacedRgbStored;
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      interlacedRgb.rows.insert(interlacedRgb.rows.end(),
+                                {static_cast<uint8_t>(1 + 28 * x), static_cast<uint8_t>(1 + 28 * y), 77});
+      interlacedRgbStored.push_back(Argb(255, 1 + 28 * x, 1 + 28 * y, 77));
+    }
+  }
+  cases.push_back({"RGB interlaced", interlacedRgb, interlacedRgbStored});
+
+  PngFile interlacedGrey;
+  interlacedGrey.width = 9;
+  interlacedGrey.height = 9;
+  interlacedGrey.colorType = PNG_COLOR_TYPE_GRAY;
+  interlacedGrey.bitDepth = 2;
+  interlacedGrey.interlaced = true;
+  std::vector<uint32_t> interlacedGreyStored;
+  const int greyOf2Bits[] = {0, 85, 170, 255};
+  for (int y = 0; y < 9; ++y) {
+    std::vector<int> samples;
+    for (int x = 0; x < 9; ++x) {
+      const int v = (x + 2 * y) % 4;
+      samples.push_back(v);
+      const int g = greyOf2Bits[v];
+      interlacedGreyStored.push_back(Argb(v == 0 ? 0 : 255, g, g, g));
+    }
+    const std::vector<uint8_t> row = Packed(2, samples);
+    interlacedGrey.rows.insert(interlacedGrey.rows.end(), row.begin(), row.end());
+  }
+  cases.push_back({"grey 2-bit interlaced", interlacedGrey, interlacedGreyStored});
+
+  PngFile paletteTrns;
+  paletteTrns.width = 4;
+  paletteTrns.colorType = PNG_COLOR_TYPE_PALETTE;
+  paletteTrns.palette = {{0, 0, 0}, {10, 20, 30}, {200, 100, 50}, {5, 6, 7}};
+  paletteTrns.paletteAlpha = {255, 128, 0};  // the last entry has none: opaque
+  paletteTrns.rows = {0, 1, 2, 3};
+  cases.push_back({"palette with tRNS", paletteTrns,
+                   {Argb(255, 0, 0, 0), Argb(128, 10, 20, 30), Argb(0, 200, 100, 50),
+                    Argb(255, 5, 6, 7)}});
+
+  PngFile greyTrns;
+  greyTrns.width = 3;
+  greyTrns.colorType = PNG_COLOR_TYPE_GRAY;
+  greyTrns.rows = {0, 200, 90};
+  greyTrns.transparentGrey = 90;
+  cases.push_back({"grey with tRNS", greyTrns,
+                   {Argb(255, 0, 0, 0), Argb(255, 200, 200, 200), Argb(0, 90, 90, 90)}});
+
+  PngFile greyAlpha;
+  greyAlpha.width = 4;
+  greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+  greyAlpha.rows = {0, 255, 200, 255, 90, 0, 90, 128};
+  cases.push_back({"grey with alpha", greyAlpha,
+                   {Argb(255, 0, 0, 0), Argb(255, 200, 200, 200), Argb(0, 90, 90, 90),
+                    Argb(128, 90, 90, 90)}});
+
+  struct LowBits {
+    int bits;
+    std::vector<int> samples;
+    std::vector<int> grey;  // what each sample widens to
+  };
+  const LowBits lowBits[] = {{1, {0, 1, 1}, {0, 255, 255}},
+                             {2, {0, 1, 2, 3}, {0, 85, 170, 255}},
+                             {4, {0, 1, 7, 15}, {0, 17, 119, 255}}};
+  for (const LowBits& l : lowBits) {
+    PngFile grey;
+    grey.width = static_cast<int>(l.samples.size());
+    grey.colorType = PNG_COLOR_TYPE_GRAY;
+    grey.bitDepth = l.bits;
+    grey.rows = Packed(l.bits, l.samples);
+    std::vector<uint32_t> stored;
+    for (int g : l.grey) stored.push_back(Argb(g == 0 ? 0 : 255, g, g, g));
+    cases.push_back({l.bits == 1 ? "grey 1-bit" : l.bits == 2 ? "grey 2-bit" : "grey 4-bit", grey,
+                     stored});
+
+    // A palette as large as the depth allows, every entry its own colour; the samples pick
+    // from it.
+    PngFile palette = grey;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette.clear();
+    for (int i = 0; i < (1 << l.bits); ++i) {
+      palette.palette.push_back({static_cast<uint8_t>(16 * i + 1), static_cast<uint8_t>(250 - 16 * i),
+                                 static_cast<uint8_t>(i)});
+    }
+    stored.clear();
+    for (int i : l.samples) stored.push_back(Argb(255, 16 * i + 1, 250 - 16 * i, i));
+    cases.push_back({l.bits == 1 ? "palette 1-bit" : l.bits == 2 ? "palette 2-bit" : "palette 4-bit",
+                     palette, stored});
+  }
+  return cases;
+}
+
+TEST_F(PlatformTest, PixelsComeOutAsStored) {
+  int index = 0;
+  for (const StoredCase& c : StoredCases()) {
+    SCOPED_TRACE(c.name);
+    const int handle = Load("stored" + std::to_string(index++) + ".png", c.file);
+    ASSERT_GT(handle, 0);
+    std::vector<uint32_t> decoded(c.pixels.size(), 0xDEADBEEF);
+    ASSERT_EQ(TestReadImagePixels(handle, 0, 0, c.file.width, c.file.height, decoded.data()), 0);
+    for (size_t i = 0; i < c.pixels.size(); ++i) {
+      EXPECT_EQ(HexArgb(decoded[i]), HexArgb(c.pixels[i])) << "pixel " << i;
+    }
+    // An opaque draw copies the colours to the screen unchanged.
+    ClearTarget();
+    ASSERT_EQ(DrawImage(0, 0, handle, 0), 0);
+    std::vector<uint32_t> drawn(c.pixels.size(), 0xDEADBEEF);
+    ASSERT_EQ(TestReadScreenPixels(kBackScreen, 0, 0, c.file.width, c.file.height, drawn.data()), 0);
+    for (size_t i = 0; i < c.pixels.size(); ++i) {
+      EXPECT_EQ(Hex(drawn[i]), Hex(c.pixels[i] & 0xFFFFFF)) << "drawn pixel " << i;
+    }
+    FreeImage(handle, 0);
+  }
+}
+
 TEST_F(PlatformTest, OpaqueDrawCoversEverythingUnderIt) {
   // Flag 0 copies alpha and black pixels too: nothing of the white shows through.
   const int handle = Load("rgba.png", RgbaImage({{0, 0, 0, 0}, {0, 0, 0, 255}, {10, 20, 30, 0}}));

@@ -34,7 +34,10 @@ void WritePng(const std::string& path, const PngFile& desc) {
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, desc.width, desc.height, desc.bitDepth, desc.colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               desc.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (desc.gamma != 0) png_set_gAMA(png, info, desc.gamma);
+  if (desc.srgb) png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   std::vector<png_color> palette;
   for (const auto& c : desc.palette) palette.push_back(png_color{c[0], c[1], c[2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
@@ -48,9 +51,10 @@ void WritePng(const std::string& path, const PngFile& desc) {
     png_set_tRNS(png, info, nullptr, 0, &grey);
   }
   png_write_info(png, info);
+  const int passes = desc.interlaced ? png_set_interlace_handling(png) : 1;
   const size_t rowBytes = desc.rows.size() / desc.height;
-  for (int y = 0; y < desc.height; ++y) {
-    png_write_row(png, desc.rows.data() + y * rowBytes);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < desc.height; ++y) png_write_row(png, desc.rows.data() + y * rowBytes);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -48,6 +48,9 @@ struct PngFile {
   std::vector<std::array<uint8_t, 3>> palette;
   std::vector<uint8_t> paletteAlpha;          // tRNS of a palette image
   int transparentGrey = -1;                   // tRNS of a grey image
+  bool interlaced = false;                    // Adam7
+  double gamma = 0;                           // gAMA, when not 0
+  bool srgb = false;                          // sRGB, with the gAMA and cHRM that go with it
 };
 
 void WritePng(const std::string& path, const PngFile& desc);
