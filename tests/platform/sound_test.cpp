@@ -3,6 +3,7 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -13,29 +14,65 @@
 namespace platform_test {
 namespace {
 
-TEST_F(PlatformTest, ClickSamplesReachTheAudioOutput) {
-  ASSERT_TRUE(TestAudioOpen());
-  constexpr int kFrames = 4410;
-  WriteWav("click.wav", kFrames, 1000);
-  const int click = LoadSoundFile("click.wav", 3, -1);
-  ASSERT_GT(click, 0);
-  std::error_code error;
-  const uintmax_t before = fs::file_size(audioFile_, error);
-  ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
-  WaitForAudio(audioFile_, before, kFrames + 44100 / 5);
-  EndPlatform();
+void PutLittleEndian32(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
-  int clickFrames = 0;
-  int otherFrames = 0;
-  for (const auto& frame : ReadAudioFrames(audioFile_)) {
-    if (frame[0] == 1000 && frame[1] == 1000) {
-      ++clickFrames;
-    } else if (frame[0] != 0 || frame[1] != 0) {
-      ++otherFrames;
+// The click as WriteWav makes it, then as other tools leave it.
+TEST_F(PlatformTest, ClickSamplesReachTheAudioOutput) {
+  constexpr int kFrames = 4410;
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<uint8_t>* wav);
+  };
+  const Case cases[] = {
+      {"as written", [](std::vector<uint8_t>*) {}},
+      // Tag editors append a 128-byte record after the RIFF data. Read as a chunk header it
+      // would claim half a gigabyte.
+      {"a TAG record after the RIFF data",
+       [](std::vector<uint8_t>* wav) {
+         std::vector<uint8_t> tag(128, 0);
+         const char text[] = "TAGSoft click";
+         std::copy(text, text + sizeof text - 1, tag.begin());
+         wav->insert(wav->end(), tag.begin(), tag.end());
+       }},
+      // A last chunk of odd size may end the file without its pad byte.
+      {"an odd-sized last chunk without its pad byte",
+       [](std::vector<uint8_t>* wav) {
+         const uint8_t note[] = {'n', 'o', 't', 'e', 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+         wav->insert(wav->end(), note, note + sizeof note);
+         PutLittleEndian32(wav, 4, static_cast<uint32_t>(wav->size() - 8));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndPlatform();
+    ASSERT_EQ(StartPlatform(), 0);
+    ASSERT_TRUE(TestAudioOpen());
+    WriteWav("click.wav", kFrames, 1000);
+    std::vector<uint8_t> wav = ReadBytes("click.wav");
+    c.change(&wav);
+    WriteBytes("click.wav", wav);
+    const int click = LoadSoundFile("click.wav", 3, -1);
+    ASSERT_GT(click, 0);
+    std::error_code error;
+    const uintmax_t before = fs::file_size(audioFile_, error);
+    ASSERT_EQ(PlaySoundHandle(click, 1, 1), 0);
+    WaitForAudio(audioFile_, before, kFrames + 44100 / 5);
+    EndPlatform();
+
+    int clickFrames = 0;
+    int otherFrames = 0;
+    for (const auto& frame : ReadAudioFrames(audioFile_)) {
+      if (frame[0] == 1000 && frame[1] == 1000) {
+        ++clickFrames;
+      } else if (frame[0] != 0 || frame[1] != 0) {
+        ++otherFrames;
+      }
     }
+    EXPECT_EQ(clickFrames, kFrames);
+    EXPECT_EQ(otherFrames, 0);
   }
-  EXPECT_EQ(clickFrames, kFrames);
-  EXPECT_EQ(otherFrames, 0);
 }
 
 TEST_F(PlatformTest, FourthPlayRestartsTheOldestBuffer) {
