@@ -401,3 +401,5 @@ int ReadMouseButtons() {
 }
 
 int TestScanCodeOf(int sdlScancode) { return ScanCodeOf(sdlScancode); }
+
+void TestFollowFocusEvents() { CurrentRuntime().alwaysActive = false; }

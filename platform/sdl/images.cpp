@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +27,6 @@ struct Image {
 
 struct DrawState {
   Uint8 tint[3] = {255, 255, 255};
-  int blendMode = 0;
   long long largestPixelRequest = 0;
 };
 
@@ -123,56 +123,99 @@ bool AllOpaque(const unsigned char* pixels, int w, int h, int pitch) {
   return true;
 }
 
-// Decodes to B,G,R,A bytes. An image without alpha gets alpha 0 on its pure black pixels
-// and 255 elsewhere, so one blended draw leaves black out and an opaque draw copies it.
-// Opaque images go into the back screen's own format, so that drawing them is a plain copy
-// (B,G,R,A bytes and the 32-bit RGB formats share their colour layout).
-SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* opaque,
-                       std::vector<SDL_Rect>* pieces) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return nullptr;
+// One decode's state, in plain data only: libpng leaves ReadPng by longjmp on an error,
+// which would skip destructors, so whatever ReadPng made lives here for its caller to free.
+struct PngRead {
+  FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int passes = 1;
+  bool hasAlpha = false;
+  SDL_Texture* texture = nullptr;  // locked while pixels is set
+  unsigned char* pixels = nullptr;
+  int pitch = 0;
+};
 
+void PngFailed(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+void PngWarned(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// Decodes straight into a locked texture, as B,G,R,A bytes with the values the file
+// stores: every colour type widened to 8-bit channels, with its alpha where it has one,
+// and no gamma or colour space step (a gAMA, sRGB or iCCP chunk changes nothing).
+// No object with a destructor may live in here.
+bool ReadPng(PngRead* read) {
+  if (setjmp(png_jmpbuf(read->png)) != 0) return false;
+  png_init_io(read->png, read->file);
+  png_read_info(read->png, read->info);
+  read->width = png_get_image_width(read->png, read->info);
+  read->height = png_get_image_height(read->png, read->info);
   const Runtime& rt = CurrentRuntime();
-  const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   // A picture is drawn 1:1 on a 1280 x 720 screen; one far larger than that is damaged or
   // not meant for us, and holding it could take gigabytes.
   constexpr unsigned long long kMostPixels = 4096ull * 4096ull;
-  if (image.width == 0 || image.height == 0 ||
-      image.width > static_cast<png_uint_32>(rt.maxTextureSide) ||
-      image.height > static_cast<png_uint_32>(rt.maxTextureSide) ||
-      static_cast<unsigned long long>(image.width) * image.height > kMostPixels) {
-    png_image_free(&image);
-    return nullptr;
+  if (read->width == 0 || read->height == 0 ||
+      read->width > static_cast<png_uint_32>(rt.maxTextureSide) ||
+      read->height > static_cast<png_uint_32>(rt.maxTextureSide) ||
+      static_cast<unsigned long long>(read->width) * read->height > kMostPixels) {
+    return false;
   }
-  image.format = PNG_FORMAT_BGRA;
-  // 16-bit files without gAMA are taken as sRGB like 8-bit ones, as paint programs write
-  // them, not as linear light. (begin_read clears the flags, so this goes after it.)
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  const size_t bytes = PNG_IMAGE_SIZE(image);
+  read->hasAlpha = (png_get_color_type(read->png, read->info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                   png_get_valid(read->png, read->info, PNG_INFO_tRNS) != 0;
+  png_set_expand(read->png);    // palette to RGB, grey to 8 bits, tRNS to alpha
+  png_set_scale_16(read->png);  // the nearest 8-bit value, not the high byte
+  png_set_gray_to_rgb(read->png);
+  if (!read->hasAlpha) png_set_filler(read->png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(read->png);
+  read->passes = png_set_interlace_handling(read->png);
+  png_read_update_info(read->png, read->info);
+  if (png_get_rowbytes(read->png, read->info) != static_cast<size_t>(read->width) * 4) return false;
+
   DrawState& draw = Draw();
-  if (static_cast<long long>(bytes) > draw.largestPixelRequest) {
-    draw.largestPixelRequest = static_cast<long long>(bytes);
-  }
-  const int w = static_cast<int>(image.width);
-  const int h = static_cast<int>(image.height);
+  const long long bytes = static_cast<long long>(read->width) * read->height * 4;
+  if (bytes > draw.largestPixelRequest) draw.largestPixelRequest = bytes;
   // Without an alpha channel the image is most likely opaque; black in it is found later.
-  const Uint32 format = hasAlpha ? static_cast<Uint32>(SDL_PIXELFORMAT_BGRA32) : rt.backFormat;
-  unsigned char* pixels = nullptr;
-  int pitch = 0;
-  SDL_Texture* texture = LockedTexture(format, w, h, &pixels, &pitch);
-  if (texture == nullptr) {
-    png_image_free(&image);
+  // Opaque images go into the back screen's own format, so that drawing them is a plain
+  // copy (B,G,R,A bytes and the 32-bit RGB formats share their colour layout).
+  const Uint32 format = read->hasAlpha ? static_cast<Uint32>(SDL_PIXELFORMAT_BGRA32) : rt.backFormat;
+  read->texture = LockedTexture(format, static_cast<int>(read->width),
+                                static_cast<int>(read->height), &read->pixels, &read->pitch);
+  if (read->texture == nullptr) return false;
+  // Each pass of an interlaced image fills in its own pixels of the rows.
+  for (int pass = 0; pass < read->passes; ++pass) {
+    for (png_uint_32 y = 0; y < read->height; ++y) {
+      png_read_row(read->png, read->pixels + static_cast<size_t>(y) * read->pitch, nullptr);
+    }
+  }
+  return true;
+}
+
+// An image without alpha gets alpha 0 on its pure black pixels and 255 elsewhere, so one
+// blended draw leaves black out and an opaque draw copies it.
+SDL_Texture* DecodePng(const std::string& file, int* width, int* height, bool* opaque,
+                       std::vector<SDL_Rect>* pieces) {
+  PngRead read;
+  read.file = std::fopen(file.c_str(), "rb");
+  if (read.file == nullptr) return nullptr;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+  if (read.png != nullptr) read.info = png_create_info_struct(read.png);
+  const bool decoded = read.info != nullptr && ReadPng(&read);
+  png_destroy_read_struct(&read.png, &read.info, nullptr);
+  std::fclose(read.file);
+  SDL_Texture* texture = read.texture;
+  if (!decoded) {
+    if (texture != nullptr) {
+      SDL_UnlockTexture(texture);
+      SDL_DestroyTexture(texture);
+    }
     return nullptr;
   }
-  // The stride counts components, which are bytes here.
-  if (png_image_finish_read(&image, nullptr, pixels, pitch, nullptr) == 0) {
-    SDL_UnlockTexture(texture);
-    SDL_DestroyTexture(texture);
-    png_image_free(&image);
-    return nullptr;
-  }
+  const int w = static_cast<int>(read.width);
+  const int h = static_cast<int>(read.height);
+  unsigned char* pixels = read.pixels;
+  int pitch = read.pitch;
+  const bool hasAlpha = read.hasAlpha;
   bool allOpaque = hasAlpha ? AllOpaque(pixels, w, h, pitch) : !HasPureBlack(pixels, w, h, pitch);
   if (!hasAlpha && !allOpaque) {
     // Black is left out of transparent draws: this one needs an alpha channel after all.
@@ -307,9 +350,7 @@ int SetDrawTint(int red, int green, int blue) {
 
 int SetBlendMode(int mode, int /*parameter*/) {
   // Only "no blending of its own" exists here; draws follow their transparency flag.
-  if (mode != 0) return -1;
-  Draw().blendMode = mode;
-  return 0;
+  return mode == 0 ? 0 : -1;
 }
 
 int DrawImage(int x, int y, int handle, int transparent) {
@@ -329,3 +370,23 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int handle, int transpare
 }
 
 long long TestLargestPixelRequest() { return Draw().largestPixelRequest; }
+
+int TestReadImagePixels(int handle, int x, int y, int w, int h, uint32_t* out) {
+  auto found = Images().find(handle);
+  if (found == Images().end() || out == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 ||
+      w > found->second.width - x || h > found->second.height - y) {
+    return -1;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(found->second.texture, nullptr, &locked, &pitch) != 0) return -1;
+  for (int row = 0; row < h; ++row) {
+    const unsigned char* p =
+        static_cast<const unsigned char*>(locked) + static_cast<size_t>(y + row) * pitch + x * 4;
+    for (int col = 0; col < w; ++col, p += 4) {
+      out[row * w + col] = uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+  }
+  SDL_UnlockTexture(found->second.texture);
+  return 0;
+}

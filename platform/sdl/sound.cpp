@@ -36,8 +36,9 @@ uint32_t LittleEndian32(const unsigned char* p) {
 }
 
 // A RIFF file whose chunks claim more bytes than the file holds would have the mixer reserve
-// memory for them (gigabytes for a damaged header); such a file is refused. Other formats
-// are left to the mixer.
+// memory for them (gigabytes for a damaged header); such a file is refused. Only the RIFF
+// container is walked, as far as the file holds it: tag editors append records after it.
+// The last chunk may end the file without its pad byte. Other formats are left to the mixer.
 bool ChunksFitTheFile(const std::string& file) {
   FILE* f = std::fopen(file.c_str(), "rb");
   if (f == nullptr) return false;
@@ -45,14 +46,17 @@ bool ChunksFitTheFile(const std::string& file) {
   unsigned char header[12];
   if (std::fread(header, 1, sizeof header, f) == sizeof header &&
       std::memcmp(header, "RIFF", 4) == 0 && std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    long offset = 12;
+    const long fileSize = std::ftell(f);
+    const uint64_t size = fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize);
+    const uint64_t declaredEnd = 8 + uint64_t{LittleEndian32(header + 4)};
+    const uint64_t end = declaredEnd < size ? declaredEnd : size;
+    uint64_t offset = 12;
     unsigned char chunk[8];
-    while (ok && offset + 8 <= size && std::fseek(f, offset, SEEK_SET) == 0 &&
+    while (ok && offset + 8 <= end && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
            std::fread(chunk, 1, sizeof chunk, f) == sizeof chunk) {
       const uint32_t length = LittleEndian32(chunk + 4);
-      ok = static_cast<uint64_t>(offset) + 8 + length <= static_cast<uint64_t>(size);
-      offset += 8 + static_cast<long>(length) + static_cast<long>(length & 1);
+      ok = offset + 8 + length <= size;
+      offset += 8 + uint64_t{length} + (length & 1);
     }
   }
   std::fclose(f);
