@@ -503,4 +503,8 @@ bool RequestClose(unsigned long window) {
   return Run({kXHelper, "close", std::to_string(window)}) == 0;
 }
 
+bool WaitFrames(unsigned long window, int count, Millis timeout) {
+  return Run({kXHelper, "frames", std::to_string(window), std::to_string(count)}, nullptr, timeout) == 0;
+}
+
 }  // namespace harness

@@ -207,6 +207,11 @@ extern const char kXHelper[];
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
 bool RequestClose(unsigned long window);
 
+// Waits until the program has begun at least count - 1 new frames, whatever it draws: it
+// answers a window manager's ping (_NET_WM_PING) each time it reads its events, and it reads
+// them in one burst a frame. False when it stopped answering.
+bool WaitFrames(unsigned long window, int count, Millis timeout);
+
 // The disk audio output: interleaved signed 16-bit samples. Index of the first non-zero
 // sample at or after byteOffset (in samples from the file start), or -1.
 long FirstSoundAfter(const std::string& audioFile, long byteOffset, long* fileSize = nullptr);

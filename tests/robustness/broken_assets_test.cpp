@@ -4,7 +4,8 @@
 // colours, closes it, does the same with the variant panel, clicks the icon, ends it with
 // Escape and checks: status 0, no sanitizer report, peak resident memory under the bound, and
 // a state file that holds the last picks with both panels closed. The run waits for each
-// step on what the screen shows, from whatever art is intact in that run (see Signs).
+// step on what the screen shows, from whatever art is intact in that run (see Sign), and where
+// none is, on the program's frames.
 //
 // CI breaks every file of the catalogue once (about eight at a time: two frame images, two
 // variant images and the rest from cg/parts, each with another kind of damage, the kinds
@@ -25,7 +26,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/harness/harness.h"
@@ -166,9 +166,9 @@ XServer* server;
 // soon as the screen shows the step; the budget is for a slow sanitizer build on a busy machine.
 constexpr Millis kStepTime(10000);
 // Where nothing of the art that would show a slide's end is intact, there is nothing to look
-// at: the run waits this long (over three slides) and the saved words still tell whether the
-// picks were taken. Presses need no such wait: the platform keeps a press for the next frame.
-constexpr Millis kBlindWait(2500);
+// at: the run counts this many frames instead (a slide and a margin), and the saved words tell
+// whether the picks were taken. Presses need no wait: the platform keeps one for the next frame.
+constexpr int kSlideFrames = 50;
 
 constexpr Point kRestingPointer{100, 300};  // on no button, icon or swatch cell
 constexpr Point kFrameColourButton{1089, 346};
@@ -212,8 +212,9 @@ struct Sign {
 // The files of a run: what is damaged or replaced, and so what the screen can show.
 class RunArt {
  public:
-  RunArt(const std::map<std::string, Kind>& damage, const std::map<std::string, Bytes>& replaced)
-      : damage_(damage), replaced_(replaced) {}
+  RunArt(const std::map<std::string, Kind>& damage, const std::map<std::string, Bytes>& replaced,
+         unsigned long window)
+      : damage_(damage), replaced_(replaced), window_(window) {}
 
   bool Intact(const std::string& file) const { return !damage_.count(file) && !replaced_.count(file); }
 
@@ -225,13 +226,14 @@ class RunArt {
     return nullptr;
   }
 
-  // Polls the screen for the first visible sign; without one, waits blind for as long as
-  // given. False (with a failure) when the sign did not show in time.
-  bool WaitFor(const std::vector<Sign>& signs, const std::string& step, Millis blind = Millis(0)) const {
+  // Polls the screen for the first visible sign; without one, counts the frames given. False
+  // (with a failure) when the sign did not show in time.
+  bool WaitFor(const std::vector<Sign>& signs, const std::string& step, int blindFrames = 0) const {
     const Sign* sign = Visible(signs);
     if (sign == nullptr) {
-      std::this_thread::sleep_for(blind);
-      return true;
+      const bool counted = blindFrames == 0 || WaitFrames(window_, blindFrames, kStepTime);
+      EXPECT_TRUE(counted) << step << ": the program stopped answering pings";
+      return counted;
     }
     if (sign->pointer.x >= 0) MoveTo(sign->pointer);
     Screenshot shot;
@@ -242,11 +244,11 @@ class RunArt {
 
   // A press in a panel that is still sliding is not taken. Where the panel's own picture is
   // damaged the screen cannot show it at rest, so the press is made again until the pick it
-  // makes shows (or blind, once).
+  // makes shows (or, where that can't show either, once after a slide's frames).
   void PickInPanel(const std::vector<Sign>& panelOpen, Point cell, const std::vector<Sign>& picked,
                    const std::string& step) const {
     if (Visible(panelOpen) != nullptr || Visible(picked) == nullptr) {
-      WaitFor(panelOpen, step + ", panel open", kBlindWait);
+      WaitFor(panelOpen, step + ", panel open", kSlideFrames);
       Click(1, cell);
       WaitFor(picked, step);
       return;
@@ -265,6 +267,7 @@ class RunArt {
  private:
   std::map<std::string, Kind> damage_;
   std::map<std::string, Bytes> replaced_;
+  unsigned long window_;
 };
 
 std::string Parts(const std::string& name) { return "cg/parts/" + name; }
@@ -364,13 +367,15 @@ RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choic
   o.dir = dir;
   o.diskAudio = false;
   Program program(o);
-  result.windowFound = program.FindWindow(Millis(10000)) != 0;
+  const unsigned long window = program.FindWindow(Millis(10000));
+  result.windowFound = window != 0;
   long peak = 0;
   auto sample = [&] { peak = std::max(peak, program.PeakResidentKb()); };
   if (result.windowFound) {
-    const RunArt run(damage, replaced);
+    const RunArt run(damage, replaced, window);
     // The colour panel: open it, pick two colours, close it.
-    run.WaitFor(NoPanel(), "first picture");
+    // A press made while the program still loads its art, before its first frame, is lost.
+    run.WaitFor(NoPanel(), "first frames", 3);
     Click(1, kFrameColourButton);
     run.PickInPanel(ColourPanelOpen(choice.colour[1]), ColourCellCentre(choice.colour[1]),
                     FrameColourShown(choice.colour[1]), "first colour pick");
@@ -378,7 +383,7 @@ RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choic
     Click(1, ColourCellCentre(choice.colour[2]));
     run.WaitFor(FrameColourShown(choice.colour[2]), "second colour pick");
     Click(3, kRestingPointer);
-    run.WaitFor(NoPanel(), "colour panel closed", kBlindWait);
+    run.WaitFor(NoPanel(), "colour panel closed", kSlideFrames);
     sample();
     // The variant panel likewise.
     Click(1, kVariantButton);
@@ -387,7 +392,7 @@ RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choic
     Click(1, VariantCellCentre(choice.variant[2]));
     run.WaitFor(VariantShown(choice.variant[2]), "second variant pick");
     Click(3, kRestingPointer);
-    run.WaitFor(NoPanel(), "variant panel closed", kBlindWait);
+    run.WaitFor(NoPanel(), "variant panel closed", kSlideFrames);
     // The icon reloads the choice.
     Click(1, kIconButton);
     Click(1, kIconButton);
