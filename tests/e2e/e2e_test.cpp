@@ -479,8 +479,8 @@ TEST_F(E2e, PickingFrameColourFiveIsShownHeardAndKept) {
                             &shot))
       << "the colour panel never came to rest open";
   EXPECT_TRUE(FrameShows(shot, 1)) << "opening the panel changed the choice";
-  // No wait for "the next frame": the slide's last step marks the panel open before that
-  // frame is drawn, so every press from now on finds it open.
+  // The frame after the one that shows the panel at rest takes picks.
+  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
 
   quiet = QuietAudio(p->audioFile());
   ASSERT_GT(quiet, 0);
@@ -531,6 +531,7 @@ TEST_F(E2e, PickingVariantsFromTheVariantPanel) {
   ASSERT_TRUE(WaitForScreen([](const Screenshot& s) { return VariantPanelOpen(s, 1); }, kChangeTime,
                             &shot))
       << "the variant panel never came to rest open";
+  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
 
   for (int k : {15, 7}) {
     ASSERT_TRUE(Click(1, VariantCellCentre(k)));

@@ -209,7 +209,8 @@ bool RequestClose(unsigned long window);
 
 // Waits until the program has begun at least count - 1 new frames, whatever it draws: it
 // answers a window manager's ping (_NET_WM_PING) each time it reads its events, and it reads
-// them in one burst a frame. False when it stopped answering.
+// them in one burst a frame. Only while its window is active: held inactive, it answers
+// without running frames. False when it stopped answering.
 bool WaitFrames(unsigned long window, int count, Millis timeout);
 
 // The disk audio output: interleaved signed 16-bit samples. Index of the first non-zero
