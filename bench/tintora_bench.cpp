@@ -6,10 +6,6 @@
 //   tintora_bench --short   one quick pass of everything, as CI runs it
 #include <SDL.h>
 #include <png.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +29,11 @@
 #include "configurator/screen.h"
 #include "configurator/state_block.h"
 #include "platform/platform.h"
+#include "tests/harness/harness.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using harness::Clock;
+using harness::Millis;
 
 namespace {
 
@@ -46,11 +44,9 @@ struct Options {
   int cpuRuns = 3;
 };
 
-pid_t xServerPid = -1;  // ended on failure too, or it would outlive us
-
+// The X server ends with us (a parent-death signal), on failure too.
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "tintora_bench: %s\n", why.c_str());
-  if (xServerPid > 0) kill(xServerPid, SIGTERM);
   std::exit(1);
 }
 
@@ -71,49 +67,6 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 // ---- child processes ------------------------------------------------------------------------
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, int keepFd = -1) {
-  const pid_t pid = fork();
-  if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-    const int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      if (keepFd != 2) dup2(devnull, 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Exit status, or -1 when it is still running after the time allowed.
-int WaitFor(pid_t pid, int timeoutMs) {
-  for (int waited = 0;; waited += 20) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (waited >= timeoutMs) return -1;
-    SleepMs(20);
-  }
-}
-
-int RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 // utime + stime in clock ticks, from /proc (the command name may hold spaces).
 long long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -130,55 +83,6 @@ long long CpuTicks(pid_t pid) {
   }
   return utime + stime;
 }
-
-long long PeakResidentKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
-  }
-  return -1;
-}
-
-// Xvfb picks a free display itself and writes its number to the pipe.
-struct XServer {
-  pid_t pid = -1;
-  std::string display;
-
-  void Start() {
-    int fds[2];
-    if (pipe(fds) != 0) Fail("pipe failed");
-    pid = fork();
-    if (pid < 0) Fail("fork failed");
-    if (pid == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-noreset",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    xServerPid = pid;
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) Fail("Xvfb did not start (is it installed?)");
-    display = ":" + number;
-  }
-
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);  // lets it remove its lock file
-      if (WaitFor(pid, 5000) < 0) kill(pid, SIGKILL);
-      waitpid(pid, nullptr, WNOHANG);
-      xServerPid = -1;
-    }
-  }
-};
 
 // ---- the art and its floor ------------------------------------------------------------------
 
@@ -232,12 +136,9 @@ void StartInProcess() {
   SetLogFileEnabled(0);
   SetScreenMode(1280, 720, 32, 60);
   ChangeWindowMode(1);
-  for (int attempt = 0;; ++attempt) {
-    const int result = StartPlatform();
-    if (result == 0) break;
-    if (result != -2 || attempt >= 60) Fail("the platform did not start: " + std::to_string(result));
-    SleepMs(2000);  // another copy is running: wait for it to end
-  }
+  // The display is ours alone, so no other copy can hold the single-copy name.
+  const int result = StartPlatform();
+  if (result != 0) Fail("the platform did not start: " + std::to_string(result));
   ClearTarget();
   SelectDrawTarget(kBackScreen);
 }
@@ -352,66 +253,35 @@ struct Steady {
   long long peakKb = 0;
 };
 
-bool WindowOf(pid_t pid, const std::string& display) {
-  const std::string out = Capture("DISPLAY=" + display + " xdotool search --pid " +
-                                  std::to_string(pid) + " 2>/dev/null");
-  return !out.empty();
-}
-
-void PressEscape(const std::string& display) {
-  RunQuiet("DISPLAY=" + display + " xdotool keydown Escape");
-  SleepMs(100);
-  RunQuiet("DISPLAY=" + display + " xdotool keyup Escape");
-}
-
-// Starts argv in dir with its window on the server, waits for the window, measures, ends it.
+// Starts argv in dir with its window on our X server, waits for the window, measures, ends it.
 Steady MeasureWindow(const std::vector<std::string>& argv, const std::string& dir,
-                     const XServer& x, double seconds, bool isProgram) {
-  setenv("DISPLAY", x.display.c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    std::error_code ignored;
-    fs::remove(fs::path(dir) / "SAVEDATA.DAT", ignored);
-    const pid_t pid = Spawn(argv, dir);
-    bool shown = false;
-    for (int i = 0; i < 150 && !shown; ++i) {
-      if (WaitFor(pid, 0) >= 0) break;
-      shown = WindowOf(pid, x.display);
-      if (!shown) SleepMs(100);
-    }
-    if (!shown) {
-      const int status = WaitFor(pid, 0);
-      if (status == 255 && isProgram) {  // another copy runs: try again in a moment
-        SleepMs(3000);
-        continue;
-      }
-      kill(pid, SIGKILL);
-      WaitFor(pid, 5000);
-      Fail("no window from " + argv[0] + " (status " + std::to_string(status) + ")");
-    }
-    SleepMs(1000);  // past the start-up work
-    const long long c0 = CpuTicks(pid), s0 = CpuTicks(x.pid);
-    const Clock::time_point t0 = Clock::now();
-    SleepMs(static_cast<int>(seconds * 1000));
-    const long long c1 = CpuTicks(pid), s1 = CpuTicks(x.pid);
-    const double elapsed = Ms(t0, Clock::now()) / 1000;
-    Steady result;
-    result.peakKb = PeakResidentKb(pid);
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    result.clientShare = (c1 - c0) / tick / elapsed;
-    result.serverShare = (s1 - s0) / tick / elapsed;
-    result.share = result.clientShare + result.serverShare;
-    PressEscape(x.display);
-    if (WaitFor(pid, 10000) < 0) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, 5000);
-      Fail(argv[0] + " did not end on Escape");
-    }
-    if (c0 < 0 || c1 < 0 || s0 < 0 || s1 < 0 || result.peakKb < 0) Fail("can't read /proc");
-    return result;
-  }
-  Fail("the program kept refusing to start: another copy is running");
+                     const harness::XServer& x, double seconds) {
+  std::error_code ignored;
+  fs::remove(fs::path(dir) / "SAVEDATA.DAT", ignored);
+  harness::Program::Options o;
+  o.dir = dir;
+  o.program = argv[0];
+  o.args.assign(argv.begin() + 1, argv.end());
+  o.diskAudio = false;
+  harness::Program program(o);
+  if (program.FindWindow(Millis(15000)) == 0)
+    Fail("no window from " + argv[0] + " (status " + std::to_string(program.Wait(Millis(0))) + ")");
+  SleepMs(1000);  // past the start-up work
+  const long long c0 = CpuTicks(program.pid()), s0 = CpuTicks(x.pid());
+  const Clock::time_point t0 = Clock::now();
+  SleepMs(static_cast<int>(seconds * 1000));
+  const long long c1 = CpuTicks(program.pid()), s1 = CpuTicks(x.pid());
+  const double elapsed = Ms(t0, Clock::now()) / 1000;
+  Steady result;
+  result.peakKb = program.PeakResidentKb();
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  result.clientShare = (c1 - c0) / tick / elapsed;
+  result.serverShare = (s1 - s0) / tick / elapsed;
+  result.share = result.clientShare + result.serverShare;
+  harness::KeyTap("Escape");
+  if (program.Wait(Millis(10000)) < 0) Fail(argv[0] + " did not end on Escape");
+  if (c0 < 0 || c1 < 0 || s0 < 0 || s1 < 0 || result.peakKb < 0) Fail("can't read /proc");
+  return result;
 }
 
 // The floor of the steady figures: an empty window on the same renderer, presenting black
@@ -486,30 +356,29 @@ int main(int argc, char** argv) {
     }
   }
 
-  char folderName[] = "/tmp/tintora-bench.XXXXXX";
-  if (mkdtemp(folderName) == nullptr) Fail("can't make a working folder");
-  const std::string folder = folderName;
-  if (RunQuiet(std::string(TINTORA_BENCH_ART_TOOL) + " " + folder) != 0) Fail("make_sample_art failed");
+  const harness::ScratchDir scratch("tintora-bench");
+  if (scratch.path().empty()) Fail("can't make a working folder");
+  const std::string folder = scratch / "run";
+  harness::PrepareWorkingFolder(folder);
   if (chdir(folder.c_str()) != 0) Fail("can't enter " + folder);
 
   int status = 0;
   {
-    XServer x;
-    x.Start();
-    setenv("DISPLAY", x.display.c_str(), 1);
+    const harness::XServer x;
+    if (!x.ok()) Fail(x.error());
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    std::printf("tintora benchmark (%s): sample art, Xvfb %s 1280x720x24, software renderer\n",
-                o.quick ? "short run, figures not meaningful" : "full run", x.display.c_str());
+    std::printf("tintora benchmark (%s): sample art, Xvfb :%d 1280x720x24, software renderer\n",
+                o.quick ? "short run, figures not meaningful" : "full run", x.display());
     std::fflush(stdout);
 
     const InProcessFigures f = MeasureInProcess(o);
 
     std::vector<Steady> program, empty;
     for (int i = 0; i < o.cpuRuns; ++i) {
-      program.push_back(MeasureWindow({TINTORA_BENCH_PROGRAM}, folder, x, o.cpuSeconds, true));
-      empty.push_back(MeasureWindow({SelfPath(), "--empty-window"}, folder, x, o.cpuSeconds, false));
+      program.push_back(MeasureWindow({TINTORA_BENCH_PROGRAM}, folder, x, o.cpuSeconds));
+      empty.push_back(MeasureWindow({SelfPath(), "--empty-window"}, folder, x, o.cpuSeconds));
     }
     const Steady p = MedianOf(program);
     const Steady e = MedianOf(empty);
@@ -545,6 +414,5 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   fs::current_path("/", ignored);
-  fs::remove_all(folder, ignored);
   return status;
 }

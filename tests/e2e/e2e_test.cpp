@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include "tests/e2e/harness.h"
 
@@ -98,7 +97,7 @@ Rect HighlightRect() {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  const std::string file = std::string(TINTORA_E2E_ART_DIR) + "/cg/parts/bg2.png";
+  const std::string file = std::string(kSampleArtDir) + "/cg/parts/bg2.png";
   Rect r{art::kHighlightAt.x, art::kHighlightAt.y, art::kHighlightAt.x, art::kHighlightAt.y};
   if (png_image_begin_read_from_file(&image, file.c_str()) != 0) {
     r.x1 += static_cast<int>(image.width);
@@ -160,9 +159,9 @@ class E2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
     ASSERT_TRUE(x_.ok()) << x_.error();
-    // One copy per user and display; one started by someone else here would refuse ours.
-    ASSERT_TRUE(WaitUntil([] { return !AnotherCopyRunning(); }, Millis(30000), Millis(100)))
-        << "another copy of the program keeps running on our display";
+    // The program is one copy per user and display, and the display is new: nothing of
+    // anyone else's can refuse our copies.
+    ASSERT_FALSE(AnotherCopyRunning()) << "a copy of the program already runs on our new display";
     ASSERT_TRUE(MoveTo(kRestingPointer));
   }
 
@@ -191,27 +190,14 @@ class E2e : public ::testing::Test {
     return std::make_unique<Program>(o);
   }
 
-  // A refusal while someone else's copy runs on our display says nothing about ours (other
-  // suites and people share the machine): wait for that copy to end, then start again.
-  static bool RefusedByAnotherCopy(Program& p) {
-    if (p.Running() || p.Wait(Millis(0)) != 255 || !AnotherCopyRunning()) return false;
-    std::fprintf(stderr, "[e2e] refused while another copy runs here; starting again\n");
-    WaitUntil([] { return !AnotherCopyRunning(); }, Millis(30000), Millis(100));
-    return true;
-  }
-
   // Starts the program and waits for its window and its first picture.
   std::unique_ptr<Program> StartShown(const std::string& dir, Screenshot* first,
                                       std::vector<std::string> args = {}) {
-    for (int attempt = 1;; ++attempt) {
-      auto p = Start(dir, args);
-      const unsigned long window = p->FindWindow(kStartTime);
-      if (window == 0 && attempt < 3 && RefusedByAnotherCopy(*p)) continue;
-      EXPECT_NE(window, 0u) << "no window; exit status " << p->Wait(Millis(0)) << "\n"
-                            << p->Stderr();
-      EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
-      return p;
-    }
+    auto p = Start(dir, std::move(args));
+    EXPECT_NE(p->FindWindow(kStartTime), 0u) << "no window; exit status " << p->Wait(Millis(0))
+                                             << "\n" << p->Stderr();
+    EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
+    return p;
   }
 
   // Escape, as a person presses it; the exit status.
@@ -273,13 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, EndOfRun,
 TEST_F(E2e, EscapeHeldAtStartEndsBeforeTheFirstFrame) {
   const std::string dir = Folder("run");
   ASSERT_TRUE(Xdo({"keydown", "Escape"}));
-  std::unique_ptr<Program> p;
-  int status = -1;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    p = Start(dir);
-    status = p->Wait(kStartTime);
-    if (!RefusedByAnotherCopy(*p)) break;
-  }
+  auto p = Start(dir);
+  const int status = p->Wait(kStartTime);
   ASSERT_TRUE(Xdo({"keyup", "Escape"}));
   ASSERT_NE(status, -1) << "still running with Escape held";
   EXPECT_EQ(status, 0) << p->Stderr();
@@ -312,7 +293,7 @@ TEST_F(E2e, SecondCopyIsRefusedAndTheFirstGoesOn) {
   const auto entriesBefore = FolderEntries(dirB);
 
   Process::Options wo;
-  wo.argv = {TINTORA_E2E_X_HELPER, "watch"};
+  wo.argv = {kXHelper, "watch"};
   wo.stdinPipe = true;
   wo.stdoutPipe = true;
   Process watcher(wo);
@@ -498,7 +479,8 @@ TEST_F(E2e, PickingFrameColourFiveIsShownHeardAndKept) {
                             &shot))
       << "the colour panel never came to rest open";
   EXPECT_TRUE(FrameShows(shot, 1)) << "opening the panel changed the choice";
-  std::this_thread::sleep_for(Millis(50));  // the frame after it arrives takes picks
+  // The frame after the one that shows the panel at rest takes picks.
+  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
 
   quiet = QuietAudio(p->audioFile());
   ASSERT_GT(quiet, 0);
@@ -549,7 +531,7 @@ TEST_F(E2e, PickingVariantsFromTheVariantPanel) {
   ASSERT_TRUE(WaitForScreen([](const Screenshot& s) { return VariantPanelOpen(s, 1); }, kChangeTime,
                             &shot))
       << "the variant panel never came to rest open";
-  std::this_thread::sleep_for(Millis(50));
+  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
 
   for (int k : {15, 7}) {
     ASSERT_TRUE(Click(1, VariantCellCentre(k)));

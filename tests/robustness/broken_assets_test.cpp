@@ -1,8 +1,11 @@
 // The real program on a damaged asset tree: files of the catalogue missing, empty, cut short,
 // random, of another format, or PNGs whose header asks for 30000 x 30000 pixels. Each run
-// starts the program in a real window (Xvfb), clicks through both panels for a few hundred
-// frames, ends it with Escape and checks: status 0, no sanitizer report, peak resident memory
-// under the bound, and a 128-byte state file.
+// starts the program in a real window (Xvfb), opens the colour panel and picks two frame
+// colours, closes it, does the same with the variant panel, clicks the icon, ends it with
+// Escape and checks: status 0, no sanitizer report, peak resident memory under the bound, and
+// a state file that holds the last picks with both panels closed. The run waits for each
+// step on what the screen shows, from whatever art is intact in that run (see Sign), and where
+// none is, on the program's frames.
 //
 // CI breaks every file of the catalogue once (about eight at a time: two frame images, two
 // variant images and the rest from cg/parts, each with another kind of damage, the kinds
@@ -10,11 +13,7 @@
 // TINTORA_BROKEN_ASSETS_FULL=1 for every file alone with every kind (612 runs, about an hour).
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -23,134 +22,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/harness/harness.h"
+#include "tools/sample_art.h"
 
 namespace {
 
+using namespace harness;
+namespace art = sample_art;
 using Bytes = std::vector<uint8_t>;
-using Millis = std::chrono::milliseconds;
 
 constexpr long kRssBoundKb = 300 * 1024;
-
-// ---- processes ------------------------------------------------------------------------------
-
-struct Child {
-  pid_t pid = -1;
-  int status = -1;  // once reaped
-};
-
-Child Start(const std::vector<std::string>& argv, const std::string& cwd,
-            const std::vector<std::string>& env, const std::string& errFile) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    dup2(devnull, 1);
-    if (!errFile.empty()) {
-      const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-    }
-    for (const std::string& e : env) putenv(strdup(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return Child{pid};
-}
-
-// Exit status, 128 + signal, or -1 when it's still running after the timeout.
-int Wait(Child& c, Millis timeout) {
-  if (c.pid <= 0) return c.status;
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int st = 0;
-    const pid_t r = waitpid(c.pid, &st, WNOHANG);
-    if (r == c.pid) {
-      c.pid = -1;
-      c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return c.status;
-    }
-    if (std::chrono::steady_clock::now() >= end) return -1;
-    std::this_thread::sleep_for(Millis(5));
-  }
-}
-
-void Kill(Child& c) {
-  if (c.pid <= 0) return;
-  kill(c.pid, SIGKILL);
-  waitpid(c.pid, nullptr, 0);
-  c.pid = -1;
-  c.status = 128 + SIGKILL;
-}
-
-int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (out) *out = text;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-bool Xdo(const std::vector<std::string>& args, std::string* out = nullptr) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, out) == 0;
-}
-
-long StatusKb(pid_t pid, const char* field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, strlen(field), field) == 0) return atol(line.c_str() + strlen(field) + 1);
-  return -1;
-}
-
-// ---- files ----------------------------------------------------------------------------------
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Catalogue paths as found in the sample art, relative to the working folder ("cg/parts/bg2.png").
 std::vector<std::string> ArtFiles() {
   std::vector<std::string> files;
   for (const char* folder : {"cg/parts", "cg/d_f", "cg/d_basic"}) {
-    DIR* d = opendir((std::string(BROKEN_ASSETS_ART_DIR) + "/" + folder).c_str());
+    DIR* d = opendir((std::string(kSampleArtDir) + "/" + folder).c_str());
     if (!d) continue;
     while (const dirent* e = readdir(d))
       if (e->d_name[0] != '.') files.push_back(std::string(folder) + "/" + e->d_name);
@@ -265,43 +158,169 @@ Bytes Damaged(Kind kind, const std::string& path, const Bytes& original) {
   }
 }
 
-// ---- the X server ---------------------------------------------------------------------------
+XServer* server;
 
-class XServer {
- public:
-  XServer() {
-    for (int n = 300; n < 400; ++n) {
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-      const std::string display = ":" + std::to_string(n);
-      proc_ = Start({"Xvfb", display, "-screen", "0", "1280x720x24", "-noreset", "-nolisten", "tcp"},
-                    "", {}, "");
-      setenv("DISPLAY", display.c_str(), 1);
-      for (int i = 0; i < 250; ++i) {
-        if (Wait(proc_, Millis(0)) != -1) break;
-        if (Xdo({"getmouselocation"})) {
-          ok_ = true;
-          return;
-        }
-        std::this_thread::sleep_for(Millis(20));
-      }
-      Kill(proc_);
-    }
-  }
-  ~XServer() {
-    if (proc_.pid > 0) {
-      kill(proc_.pid, SIGTERM);
-      if (Wait(proc_, Millis(3000)) == -1) Kill(proc_);
-    }
-  }
-  bool ok() const { return ok_; }
+// ---- what the screen shows, from the art that is intact in a run ----------------------------
 
- private:
-  Child proc_;
-  bool ok_ = false;
+// The program runs a frame every 16 ms: a slide of 42 frames, a pick in one. Polls end as
+// soon as the screen shows the step; the budget is for a slow sanitizer build on a busy machine.
+constexpr Millis kStepTime(10000);
+// Where nothing of the art that would show a slide's end is intact, there is nothing to look
+// at: the run counts this many frames instead (a slide and a margin), and the saved words tell
+// whether the picks were taken. Presses need no wait: the platform keeps one for the next frame.
+constexpr int kSlideFrames = 50;
+
+constexpr Point kRestingPointer{100, 300};  // on no button, icon or swatch cell
+constexpr Point kFrameColourButton{1089, 346};
+constexpr Point kVariantButton{1089, 498};
+constexpr Point kIconButton{1088, 160};
+
+Point ColourCellCentre(int n) {
+  const Point at = art::ColourCell(n);
+  return {art::kPanelOpenAt.x + at.x + art::kColourCellSize / 2,
+          art::kPanelOpenAt.y + at.y + art::kColourCellSize / 2};
+}
+
+Point VariantCellCentre(int k) {
+  const Point at = art::VariantCell(k);
+  return {art::kPanelOpenAt.x + at.x + art::kVariantCellSize / 2,
+          art::kPanelOpenAt.y + at.y + art::kVariantCellSize / 2};
+}
+
+// The panel stands at its open place: the pure middle of the cell reaches back to the cell's
+// left part, which it does only within a pixel of x 869.
+bool PanelOpenAt(const Screenshot& s, Point centre, int pureRadius, Rgb inside) {
+  const int r = pureRadius - 1;
+  return s.at(centre) == inside && s.at(centre.x - r, centre.y) == inside &&
+         s.at(centre.x + r, centre.y) == inside;
+}
+
+bool FrameShows(const Screenshot& s, int n) {
+  for (const Point& p : art::kFrameProbes)
+    if (s.at(p) != art::kFrameColours[n - 1].rgb) return false;
+  return true;
+}
+
+// One thing on the screen that shows a step, and the files it is drawn from.
+struct Sign {
+  std::vector<std::string> files;
+  std::string what;
+  std::function<bool(const Screenshot&)> shows;
+  Point pointer{-1, -1};  // where the pointer must rest for it (a hover picture)
 };
 
-XServer* server;
+// The files of a run: what is damaged or replaced, and so what the screen can show.
+class RunArt {
+ public:
+  RunArt(const std::map<std::string, Kind>& damage, const std::map<std::string, Bytes>& replaced,
+         unsigned long window)
+      : damage_(damage), replaced_(replaced), window_(window) {}
+
+  bool Intact(const std::string& file) const { return !damage_.count(file) && !replaced_.count(file); }
+
+  // The first sign whose files are all intact; nullptr when none is.
+  const Sign* Visible(const std::vector<Sign>& signs) const {
+    for (const Sign& sign : signs)
+      if (std::all_of(sign.files.begin(), sign.files.end(), [&](const std::string& f) { return Intact(f); }))
+        return &sign;
+    return nullptr;
+  }
+
+  // Polls the screen for the first visible sign; without one, counts the frames given. False
+  // (with a failure) when the sign did not show in time.
+  bool WaitFor(const std::vector<Sign>& signs, const std::string& step, int blindFrames = 0) const {
+    const Sign* sign = Visible(signs);
+    if (sign == nullptr) {
+      const bool counted = blindFrames == 0 || WaitFrames(window_, blindFrames, kStepTime);
+      EXPECT_TRUE(counted) << step << ": the program stopped answering pings";
+      return counted;
+    }
+    if (sign->pointer.x >= 0) MoveTo(sign->pointer);
+    Screenshot shot;
+    const bool shown = WaitForScreen(sign->shows, kStepTime, &shot);
+    EXPECT_TRUE(shown) << step << ": the screen never showed " << sign->what;
+    return shown;
+  }
+
+  // A press in a panel that is still sliding is not taken. Where the panel's own picture is
+  // damaged the screen cannot show it at rest, so the press is made again until the pick it
+  // makes shows (or, where that can't show either, once after a slide's frames).
+  void PickInPanel(const std::vector<Sign>& panelOpen, Point cell, const std::vector<Sign>& picked,
+                   const std::string& step) const {
+    if (Visible(panelOpen) != nullptr || Visible(picked) == nullptr) {
+      WaitFor(panelOpen, step + ", panel open", kSlideFrames);
+      Click(1, cell);
+      WaitFor(picked, step);
+      return;
+    }
+    const Sign* sign = Visible(picked);
+    Screenshot shot;
+    const bool shown = WaitUntil(
+        [&] {
+          Click(1, cell);
+          return WaitForScreen(sign->shows, Millis(300), &shot);
+        },
+        kStepTime, Millis(0));
+    EXPECT_TRUE(shown) << step << ": the screen never showed " << sign->what;
+  }
+
+ private:
+  std::map<std::string, Kind> damage_;
+  std::map<std::string, Bytes> replaced_;
+  unsigned long window_;
+};
+
+std::string Parts(const std::string& name) { return "cg/parts/" + name; }
+
+// No panel, frames running: a button or the icon under the pointer shows its hover picture.
+std::vector<Sign> NoPanel() {
+  std::vector<Sign> signs;
+  const struct {
+    int probe;
+    Point pointer;
+  } hovers[] = {{2, kVariantButton}, {0, kFrameColourButton}, {5, kIconButton}};
+  for (const auto& h : hovers) {
+    const art::HoverProbe& p = art::kHoverProbes[h.probe];
+    signs.push_back({{Parts(p.hoverFile)},
+                     std::string("the hover picture ") + p.hoverFile,
+                     [p](const Screenshot& s) { return s.at(p.at) == p.hover; },
+                     h.pointer});
+  }
+  return signs;
+}
+
+std::vector<Sign> ColourPanelOpen(int cell) {
+  return {{{Parts("c26.png")}, "the colour panel at rest", [cell](const Screenshot& s) {
+             return PanelOpenAt(s, ColourCellCentre(cell), art::kColourCellPureRadius,
+                                art::kFrameColours[cell - 1].rgb);
+           }}};
+}
+
+std::vector<Sign> VariantPanelOpen(int cell) {
+  return {{{Parts("c15.png")}, "the variant panel at rest", [cell](const Screenshot& s) {
+             return PanelOpenAt(s, VariantCellCentre(cell), art::kVariantCellPureRadius,
+                                art::kVariants[cell - 1].accent);
+           }}};
+}
+
+// Frame colour n in the frame image, or else in its strip swatch.
+std::vector<Sign> FrameColourShown(int n) {
+  const Rgb rgb = art::kFrameColours[n - 1].rgb;
+  return {{{"cg/d_f/f-" + std::to_string(n) + ".png"}, "frame colour " + std::to_string(n),
+           [n](const Screenshot& s) { return FrameShows(s, n); }},
+          {{Parts("fc-" + std::to_string(n) + ".png")}, "swatch of frame colour " + std::to_string(n),
+           [rgb](const Screenshot& s) { return s.at(art::kFrameSwatchProbe) == rgb; }}};
+}
+
+// Variant k in the variant image, or else in its strip swatch.
+std::vector<Sign> VariantShown(int k) {
+  const Rgb accent = art::kVariants[k - 1].accent;
+  return {{{"cg/d_basic/r1-" + std::to_string(k) + ".png"}, "variant " + std::to_string(k),
+           [accent](const Screenshot& s) { return s.at(art::kVariantProbe) == accent; }},
+          {{Parts(std::string("rc-") + static_cast<char>('a' + k - 1) + ".png")},
+           "swatch of variant " + std::to_string(k),
+           [accent](const Screenshot& s) { return s.at(art::kVariantSwatchProbe) == accent; }}};
+}
 
 // ---- one run --------------------------------------------------------------------------------
 
@@ -309,128 +328,85 @@ struct RunResult {
   int status = -1;
   long peakKb = -1;
   std::string stderrText;
-  size_t savedSize = 0;
+  Bytes saved;
   bool windowFound = false;
 };
 
-void Click(int button, int x, int y) {
-  Xdo({"mousemove", std::to_string(x), std::to_string(y)});
-  Xdo({"mousedown", std::to_string(button)});
-  std::this_thread::sleep_for(Millis(60));
-  Xdo({"mouseup", std::to_string(button)});
-  std::this_thread::sleep_for(Millis(60));
-}
-
-// Builds the working folder (intact files as links to the sample art), runs the program and
-// clicks through it.
 // The choice: frame colour and variant at the start, then the two colours and the two
-// variants picked in the panels.
+// variants picked in the panels; the last ones are saved.
 struct Choice {
   int colour[3] = {1, 5, 9};
   int variant[3] = {1, 3, 7};
 };
 
+// Builds the working folder (intact files as links to the sample art), runs the program and
+// clicks through it.
 RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choice,
                   const std::map<std::string, Bytes>& replaced = {}) {
-  const int frameColour = choice.colour[0], variant = choice.variant[0];
   RunResult result;
-  char tmpl[] = "/tmp/tintora-broken-XXXXXX";
-  if (!mkdtemp(tmpl)) return result;
-  const std::string dir = tmpl;
-  for (const char* folder : {"/cg", "/cg/parts", "/cg/d_f", "/cg/d_basic"}) mkdir((dir + folder).c_str(), 0755);
+  ScratchDir scratch("tintora-broken");
+  const std::string dir = scratch / "run";
+  for (const char* folder : {"", "/cg", "/cg/parts", "/cg/d_f", "/cg/d_basic"})
+    mkdir((dir + folder).c_str(), 0755);
   for (const std::string& file : ArtFiles()) {
-    const std::string art = std::string(BROKEN_ASSETS_ART_DIR) + "/" + file;
+    const std::string art = std::string(kSampleArtDir) + "/" + file;
     const auto it = damage.find(file);
     if (replaced.count(file)) {
-      WriteFile(dir + "/" + file, replaced.at(file));
+      WriteFileBytes(dir + "/" + file, replaced.at(file));
     } else if (it == damage.end()) {
       (void)!symlink(art.c_str(), (dir + "/" + file).c_str());
     } else if (it->second != kMissing) {
-      WriteFile(dir + "/" + file, Damaged(it->second, file, ReadFile(art)));
+      WriteFileBytes(dir + "/" + file, Damaged(it->second, file, ReadFileBytes(art)));
     }
   }
   // Start on the chosen frame colour and variant, so their images are loaded at once.
-  Bytes state(128, 0);
-  auto set = [&](int word, int32_t v) {
-    for (int b = 0; b < 4; ++b) state[4 * word + b] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
-  };
-  set(5, 2);
-  set(6, frameColour);
-  set(7, 1);
-  set(8, variant);
-  set(9, 1);
-  set(10, 1);
-  set(11, 1280);
-  set(12, 15);
-  set(13, 1280);
-  set(14, 15);
-  WriteFile(dir + "/SAVEDATA.DAT", state);
+  WriteFileBytes(dir + "/SAVEDATA.DAT", StateRecord(choice.colour[0], choice.variant[0]));
 
-  const std::string errFile = dir + "/stderr.txt";
-  Child program;
-  std::string window;
-  // Only one copy runs machine-wide. ctest keeps our own tests apart; a copy started by
-  // anything else makes ours end at once with 255 and no window, so wait for it to go.
-  for (int attempt = 0; attempt < 120 && window.empty(); ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(Millis(1000));
-    program = Start({BROKEN_ASSETS_PROGRAM}, dir,
-                    {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                     "LSAN_OPTIONS=suppressions=" BROKEN_ASSETS_LSAN_SUPPRESSIONS},
-                    errFile);
-    for (int i = 0; i < 500 && window.empty(); ++i) {
-      if (Wait(program, Millis(0)) != -1) break;
-      Xdo({"search", "--onlyvisible", "--pid", std::to_string(program.pid)}, &window);
-      if (window.empty()) std::this_thread::sleep_for(Millis(20));
-    }
-    if (window.empty() && Wait(program, Millis(0)) != 255) break;
-  }
-  result.windowFound = !window.empty();
+  MoveTo(kRestingPointer);
+  Program::Options o;
+  o.dir = dir;
+  o.diskAudio = false;
+  Program program(o);
+  const unsigned long window = program.FindWindow(Millis(10000));
+  result.windowFound = window != 0;
   long peak = 0;
-  auto sample = [&] {
-    if (program.pid > 0) peak = std::max(peak, StatusKb(program.pid, "VmHWM:"));
-  };
+  auto sample = [&] { peak = std::max(peak, program.PeakResidentKb()); };
   if (result.windowFound) {
-    // About 300 frames: open the colour panel, pick two colours (one of them damaged when
-    // the run damages a frame image), close it; the same with the variant panel; the icon.
-    const int colourX[] = {940, 1033, 1126, 1219}, colourY[] = {81, 174, 267, 360, 453, 546, 638};
-    const int variantX[] = {940, 1008, 1078, 1148, 1218}, variantY[] = {100, 182, 263};
-    Click(1, 1000, 340);
-    std::this_thread::sleep_for(Millis(800));
+    const RunArt run(damage, replaced, window);
+    // The colour panel: open it, pick two colours, close it.
+    // A press made while the program still loads its art, before its first frame, is lost.
+    run.WaitFor(NoPanel(), "first frames", 3);
+    Click(1, kFrameColourButton);
+    run.PickInPanel(ColourPanelOpen(choice.colour[1]), ColourCellCentre(choice.colour[1]),
+                    FrameColourShown(choice.colour[1]), "first colour pick");
     sample();
-    for (int i : {1, 2}) {
-      const int n = choice.colour[i] - 1;
-      Click(1, colourX[n % 4], colourY[n / 4]);
-    }
-    Click(3, 1000, 400);
-    std::this_thread::sleep_for(Millis(800));
+    Click(1, ColourCellCentre(choice.colour[2]));
+    run.WaitFor(FrameColourShown(choice.colour[2]), "second colour pick");
+    Click(3, kRestingPointer);
+    run.WaitFor(NoPanel(), "colour panel closed", kSlideFrames);
     sample();
-    Click(1, 1000, 490);
-    std::this_thread::sleep_for(Millis(800));
-    for (int i : {1, 2}) {
-      const int n = choice.variant[i] - 1;
-      Click(1, variantX[n % 5], variantY[n / 5]);
-    }
-    Click(3, 1000, 400);
-    std::this_thread::sleep_for(Millis(800));
-    Click(1, 1088, 160);
-    Click(1, 1088, 160);
+    // The variant panel likewise.
+    Click(1, kVariantButton);
+    run.PickInPanel(VariantPanelOpen(choice.variant[1]), VariantCellCentre(choice.variant[1]),
+                    VariantShown(choice.variant[1]), "first variant pick");
+    Click(1, VariantCellCentre(choice.variant[2]));
+    run.WaitFor(VariantShown(choice.variant[2]), "second variant pick");
+    Click(3, kRestingPointer);
+    run.WaitFor(NoPanel(), "variant panel closed", kSlideFrames);
+    // The icon reloads the choice.
+    Click(1, kIconButton);
+    Click(1, kIconButton);
     sample();
-    Xdo({"keydown", "Escape"});
-    std::this_thread::sleep_for(Millis(100));
-    Xdo({"keyup", "Escape"});
+    KeyTap("Escape");
   }
-  result.status = Wait(program, Millis(15000));
-  if (result.status == -1) Kill(program);
+  result.status = program.Wait(Millis(15000));
   result.peakKb = peak;
-  const Bytes err = ReadFile(errFile);
-  result.stderrText.assign(err.begin(), err.end());
-  result.savedSize = ReadFile(dir + "/SAVEDATA.DAT").size();
-  const std::string cmd = "rm -rf '" + dir + "'";
-  (void)!system(cmd.c_str());
+  result.stderrText = program.Stderr();
+  result.saved = ReadFileBytes(dir + "/SAVEDATA.DAT");
   return result;
 }
 
-void Check(const RunResult& r, const std::string& what) {
+void CheckResult(const RunResult& r, const Choice& choice, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_TRUE(r.windowFound) << "no window appeared";
   EXPECT_EQ(r.status, 0);
@@ -438,12 +414,21 @@ void Check(const RunResult& r, const std::string& what) {
     EXPECT_EQ(r.stderrText.find(report), std::string::npos) << r.stderrText.substr(0, 4000);
   EXPECT_GT(r.peakKb, 0);
   EXPECT_LT(r.peakKb, kRssBoundKb) << "peak resident memory " << r.peakKb / 1024 << " MB";
-  EXPECT_EQ(r.savedSize, 128u);
+  // The picks were taken, and the last ones kept.
+  ASSERT_EQ(r.saved.size(), 128u);
+  EXPECT_EQ(WordAt(r.saved, kFrameColour), choice.colour[2]);
+  EXPECT_EQ(WordAt(r.saved, kVariant), choice.variant[2]);
+  EXPECT_EQ(WordAt(r.saved, kPanelState), 0) << "a panel was left open";
   printf("  %-60s status %d, peak %ld MB\n", what.c_str(), r.status, r.peakKb / 1024);
 }
 
-// Starts on a damaged frame image and variant image and picks the other damaged ones, then
-// an intact one (the last pick shows the panels still work).
+void Check(const std::map<std::string, Kind>& damage, const Choice& choice, const std::string& what,
+           const std::map<std::string, Bytes>& replaced = {}) {
+  CheckResult(RunWith(damage, choice, replaced), choice, what);
+}
+
+// Starts on a damaged frame image and variant image, picks an intact one (the panel still
+// works after a damaged load), then the other damaged one, whose pick the saved word shows.
 Choice ChoiceFor(const std::map<std::string, Kind>& damage) {
   std::vector<int> colours, variants;
   for (const auto& d : damage) {
@@ -453,11 +438,12 @@ Choice ChoiceFor(const std::map<std::string, Kind>& damage) {
   }
   Choice c;
   auto fill = [](int* slots, const std::vector<int>& damaged) {
-    int intact = 1;
-    while (std::find(damaged.begin(), damaged.end(), intact) != damaged.end()) ++intact;
-    slots[0] = damaged.empty() ? intact : damaged[0];
-    slots[1] = damaged.size() > 1 ? damaged[1] : slots[0];
-    slots[2] = intact;
+    std::vector<int> intact;
+    for (int n = 1; intact.size() < 3; ++n)
+      if (std::find(damaged.begin(), damaged.end(), n) == damaged.end()) intact.push_back(n);
+    slots[0] = damaged.empty() ? intact[0] : damaged[0];
+    slots[1] = slots[0] == intact[0] ? intact[1] : intact[0];
+    slots[2] = damaged.size() > 1 ? damaged[1] : damaged.size() == 1 ? damaged[0] : intact[2];
   };
   fill(c.colour, colours);
   fill(c.variant, variants);
@@ -472,7 +458,7 @@ class BrokenAssets : public ::testing::Test {
     server = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    ASSERT_TRUE(server->ok()) << server->error();
     ASSERT_EQ(ArtFiles().size(), 102u) << "the sample art is incomplete";
   }
 };
@@ -480,14 +466,14 @@ class BrokenAssets : public ::testing::Test {
 }  // namespace
 
 TEST_F(BrokenAssets, TheIntactTreeIsTheBaseline) {
-  Check(RunWith({}, Choice{}), "nothing damaged");
+  Check({}, Choice{}, "nothing damaged");
 }
 
 TEST_F(BrokenAssets, EveryFileBrokenWithEachKindAtOnce) {
   for (int k = 0; k < kKindCount; ++k) {
     std::map<std::string, Kind> damage;
     for (const std::string& f : ArtFiles()) damage[f] = static_cast<Kind>(k);
-    Check(RunWith(damage, Choice{}), std::string("all files: ") + kKindNames[k]);
+    Check(damage, Choice{}, std::string("all files: ") + kKindNames[k]);
   }
 }
 
@@ -498,7 +484,7 @@ TEST_F(BrokenAssets, EachFileInTurn) {
     for (const std::string& f : files)
       for (int k = 0; k < kKindCount; ++k) {
         const std::map<std::string, Kind> damage = {{f, static_cast<Kind>(k)}};
-        Check(RunWith(damage, ChoiceFor(damage)), f + ": " + kKindNames[k]);
+        Check(damage, ChoiceFor(damage), f + ": " + kKindNames[k]);
       }
     return;
   }
@@ -524,7 +510,7 @@ TEST_F(BrokenAssets, EachFileInTurn) {
       damage[chosen[i]] = kind;
       what += (what.empty() ? "" : ", ") + chosen[i].substr(chosen[i].rfind('/') + 1) + " " + kKindNames[kind];
     }
-    Check(RunWith(damage, ChoiceFor(damage)), what);
+    Check(damage, ChoiceFor(damage), what);
   }
 }
 
@@ -532,6 +518,6 @@ TEST_F(BrokenAssets, EachFileInTurn) {
 // renderer's texture limit, yet holding it takes a gigabyte.
 TEST_F(BrokenAssets, AValidPngTooLargeToHoldIsLeftOut) {
   const Bytes big = ValidHugePng(16000, 16000);
-  Check(RunWith({}, Choice{}, {{"cg/d_f/f-1.png", big}, {"cg/parts/bg1-1.png", big}}),
-        "f-1.png and bg1-1.png 16000 x 16000, valid");
+  Check({}, Choice{}, "f-1.png and bg1-1.png 16000 x 16000, valid",
+        {{"cg/d_f/f-1.png", big}, {"cg/parts/bg1-1.png", big}});
 }

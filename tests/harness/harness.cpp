@@ -1,6 +1,5 @@
-#include "tests/e2e/harness.h"
+#include "tests/harness/harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -16,12 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
-namespace e2e {
+namespace harness {
 
 namespace fs = std::filesystem;
 
@@ -81,6 +79,7 @@ Process::Process(const Options& options) {
     dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (options.passFd >= 0) dup2(options.passFd, 3);  // dup2 clears close-on-exec
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     execvpe(argv[0], argv.data(), envp.data());
@@ -217,41 +216,34 @@ bool WaitUntil(const std::function<bool()>& condition, Millis timeout, Millis in
 
 // ---- X server -------------------------------------------------------------------------------
 
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 XServer::XServer() {
-  for (int n = 90; n < 200 && display_ < 0; ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (Exists(lock) || Exists(sock)) continue;
-    Process::Options o;
-    o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x720x24", "-noreset",
-              "-nolisten", "tcp"};
-    proc_ = Process(o);
-    if (!proc_.started()) {
-      error_ = "could not start Xvfb";
-      return;
-    }
-    const std::string display = ":" + std::to_string(n);
-    const bool up = WaitUntil(
-        [&] {
-          if (!proc_.Running()) return true;
-          if (!Exists(sock)) return false;
-          setenv("DISPLAY", display.c_str(), 1);
-          return Run({"xdotool", "getmouselocation"}, nullptr, Millis(2000)) == 0;
-        },
-        Millis(10000), Millis(20));
-    if (up && proc_.Running()) display_ = n;
-    else proc_.Kill();  // lost a race for this number, or it never came up: next one
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error_ = "pipe failed";
+    return;
   }
-  if (display_ < 0 && error_.empty()) error_ = "no Xvfb display could be started";
+  Process::Options o;
+  o.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-noreset", "-nolisten", "tcp"};
+  o.passFd = fds[1];
+  proc_ = Process(o);
+  close(fds[1]);
+  // Xvfb writes the number once it takes connections; end of file means it gave up.
+  std::string number;
+  const auto end = Clock::now() + Millis(20000);
+  for (char c = 0; c != '\n';) {
+    const auto left = std::chrono::duration_cast<Millis>(end - Clock::now()).count();
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0 || read(fds[0], &c, 1) != 1) break;
+    if (c >= '0' && c <= '9') number += c;
+  }
+  close(fds[0]);
+  if (!proc_.started() || number.empty()) {
+    error_ = "Xvfb did not start (is it installed?)";
+    proc_.Kill();
+    return;
+  }
+  display_ = std::atoi(number.c_str());
+  setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
 XServer::~XServer() {
@@ -279,27 +271,32 @@ bool Screenshot::Save(const std::string& path) const {
   return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+bool ReadPng(const std::string& path, Screenshot* image, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&png, path.c_str()) != 0;
+  if (ok) {
+    png.format = PNG_FORMAT_RGB;
+    image->width = static_cast<int>(png.width);
+    image->height = static_cast<int>(png.height);
+    image->rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    ok = png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
+  }
+  if (!ok && error) *error = "cannot decode " + path + ": " + png.message;
+  png_image_free(&png);
+  return ok;
+}
+
 bool TakeScreenshot(Screenshot* shot, std::string* error) {
-  const std::string file = "/tmp/tintora-e2e-shot-" + std::to_string(getpid()) + ".png";
+  const std::string file = "/tmp/tintora-shot-" + std::to_string(getpid()) + ".png";
   std::string out;
   const int rc = Run({"import", "-window", "root", "PNG24:" + file}, &out, Millis(10000));
   if (rc != 0) {
     if (error) *error = "import failed with status " + std::to_string(rc);
     return false;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  bool ok = png_image_begin_read_from_file(&image, file.c_str()) != 0;
-  if (ok) {
-    image.format = PNG_FORMAT_RGB;
-    shot->width = static_cast<int>(image.width);
-    shot->height = static_cast<int>(image.height);
-    shot->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    ok = png_image_finish_read(&image, nullptr, shot->rgb.data(), 0, nullptr) != 0;
-  }
-  if (!ok && error) *error = std::string("cannot decode screenshot: ") + image.message;
-  png_image_free(&image);
+  const bool ok = ReadPng(file, shot, error);
   unlink(file.c_str());
   return ok;
 }
@@ -351,24 +348,26 @@ bool KeyTap(const std::string& key) {
 
 // ---- files ----------------------------------------------------------------------------------
 
-ScratchDir::ScratchDir() {
-  char templ[] = "/tmp/tintora-e2e.XXXXXX";
-  if (mkdtemp(templ) != nullptr) path_ = templ;
+ScratchDir::ScratchDir(const std::string& prefix) {
+  std::string templ = "/tmp/" + prefix + ".XXXXXX";
+  if (mkdtemp(&templ[0]) != nullptr) path_ = templ;
 }
 
 ScratchDir::~ScratchDir() {
   if (path_.empty()) return;
   if (keep_) {
-    std::fprintf(stderr, "[e2e] kept %s for inspection\n", path_.c_str());
+    std::fprintf(stderr, "kept %s for inspection\n", path_.c_str());
     return;
   }
   std::error_code ec;
   fs::remove_all(path_, ec);
 }
 
+const char kSampleArtDir[] = TINTORA_HARNESS_ART_DIR;
+
 void PrepareWorkingFolder(const std::string& dir) {
   fs::create_directories(dir);
-  fs::create_directory_symlink(fs::path(TINTORA_E2E_ART_DIR) / "cg", fs::path(dir) / "cg");
+  fs::create_directory_symlink(fs::path(kSampleArtDir) / "cg", fs::path(dir) / "cg");
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, bool* exists) {
@@ -431,16 +430,18 @@ long FirstSoundAfter(const std::string& audioFile, long byteOffset, long* fileSi
 // ---- the program ----------------------------------------------------------------------------
 
 Program::Program(const Options& options) : dir_(options.dir) {
-  audioFile_ = options.audioFile.empty() ? dir_ + ".audio.raw" : options.audioFile;
+  if (options.diskAudio)
+    audioFile_ = options.audioFile.empty() ? dir_ + ".audio.raw" : options.audioFile;
   Process::Options o;
-  o.argv = {TINTORA_E2E_PROGRAM};
+  o.argv = {options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program};
   o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
   o.cwd = dir_;
+  // x11: a missing X server fails at once instead of falling back to offscreen.
   o.env = {{"SDL_VIDEODRIVER", "x11"},
-           {"SDL_AUDIODRIVER", "disk"},
-           {"SDL_DISKAUDIOFILE", audioFile_},
+           {"SDL_AUDIODRIVER", options.diskAudio ? "disk" : "dummy"},
            // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours.
-           {"LSAN_OPTIONS", "suppressions=" TINTORA_E2E_LSAN_SUPPRESSIONS}};
+           {"LSAN_OPTIONS", "suppressions=" TINTORA_HARNESS_LSAN_SUPPRESSIONS}};
+  if (options.diskAudio) o.env.push_back({"SDL_DISKAUDIOFILE", audioFile_});
   o.outFile = dir_ + ".stdout";
   o.errFile = dir_ + ".stderr";
   proc_ = Process(o);
@@ -461,6 +462,15 @@ unsigned long Program::FindWindow(Millis timeout) {
       },
       timeout, Millis(20));
   return window_;
+}
+
+long Program::PeakResidentKb() const {
+  if (proc_.pid() <= 0) return -1;
+  std::ifstream in("/proc/" + std::to_string(proc_.pid()) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 std::string Program::Stderr() const {
@@ -487,8 +497,14 @@ bool AnotherCopyRunning() {
   return false;
 }
 
+const char kXHelper[] = TINTORA_HARNESS_X_HELPER;
+
 bool RequestClose(unsigned long window) {
-  return Run({TINTORA_E2E_X_HELPER, "close", std::to_string(window)}) == 0;
+  return Run({kXHelper, "close", std::to_string(window)}) == 0;
 }
 
-}  // namespace e2e
+bool WaitFrames(unsigned long window, int count, Millis timeout) {
+  return Run({kXHelper, "frames", std::to_string(window), std::to_string(count)}, nullptr, timeout) == 0;
+}
+
+}  // namespace harness
