@@ -77,17 +77,15 @@ unsigned long WindowOf(Process& p, Millis timeout) {
   return window;
 }
 
-// Another client's window takes the keyboard focus, and keeps it while the result lives.
-std::unique_ptr<Process> TakeFocusAway() {
+// Another client's window takes the keyboard focus, and keeps it while *helper lives.
+bool TakeFocusAway(std::unique_ptr<Process>* helper) {
   Process::Options o;
   o.argv = {TINTORA_E2E_FOCUS_HELPER};
   o.stdinPipe = true;
   o.stdoutPipe = true;
-  auto helper = std::make_unique<Process>(o);
+  *helper = std::make_unique<Process>(o);
   std::string line;
-  EXPECT_TRUE(helper->ReadLine(&line, Millis(5000)) && line == "focused")
-      << "the focus helper said \"" << line << "\"";
-  return helper;
+  return (*helper)->ReadLine(&line, Millis(5000)) && line == "focused";
 }
 
 // The program started as another user, with rights dropped the way a login has them.
@@ -200,8 +198,8 @@ TEST_F(Desktop, PulseStandsStillWhileAnotherWindowHasTheFocus) {
   // What a frozen picture would pass for: the running pulse changes it within half a second.
   ASSERT_EQ(WatchScreen(Millis(500)), Screen::Changed) << "the pulse is not running";
 
-  auto away = TakeFocusAway();
-  ASSERT_FALSE(HasFailure());
+  std::unique_ptr<Process> away;
+  ASSERT_TRUE(TakeFocusAway(&away)) << "the focus helper could not take the focus";
   ASSERT_TRUE(WaitUntil([] { return WatchScreen(Millis(500)) == Screen::Still; }, kSettleTime,
                         Millis(0)))
       << "the picture kept changing after the focus went to another window";
@@ -216,8 +214,7 @@ TEST_F(Desktop, PulseStandsStillWhileAnotherWindowHasTheFocus) {
       << "the focus came back, the pulse did not";
   EXPECT_EQ(WatchScreen(Millis(500)), Screen::Changed) << "the pulse did not go on";
 
-  away = TakeFocusAway();
-  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(TakeFocusAway(&away)) << "the focus helper could not take the focus again";
   ASSERT_TRUE(WaitUntil([] { return WatchScreen(Millis(500)) == Screen::Still; }, kSettleTime,
                         Millis(0)))
       << "the picture kept changing after the focus went away again";
