@@ -195,7 +195,8 @@ TEST_F(Desktop, PulseStandsStillWhileAnotherWindowHasTheFocus) {
   ASSERT_FALSE(HasFailure());
   const std::string window = std::to_string(p->window());
 
-  // What a frozen picture would pass for: the running pulse changes it within half a second.
+  // A still picture below means something only if the running pulse changes it within half a
+  // second.
   ASSERT_EQ(WatchScreen(Millis(500)), Screen::Changed) << "the pulse is not running";
 
   std::unique_ptr<Process> away;
