@@ -74,8 +74,8 @@ TEST_F(Desktop, PulseStandsStillWhileAnotherWindowHasTheFocus) {
 TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   if (geteuid() != 0) GTEST_SKIP() << "not root: cannot start a copy as another user";
   const std::string id = std::to_string(kOtherUid);
-  ASSERT_EQ(harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "xdotool",
-                 "getmouselocation"}),
+  ASSERT_EQ(harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                          "xdotool", "getmouselocation"}),
             0)
       << "uid " << kOtherUid << " cannot reach our X server";
 

@@ -3,7 +3,6 @@
 // audio output, and the state file as it lands in the working folder.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
