@@ -3,36 +3,25 @@
 // audio output, and the state file as it lands in the working folder.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <set>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/e2e.h"
 
 namespace e2e {
 namespace {
 
-namespace fs = std::filesystem;
 namespace art = sample_art;
 
 const char* const kTitle = kProgramTitle;
-const char kStateFile[] = "SAVEDATA.DAT";
 
-// A resting place for the pointer that lies on no button, icon or swatch cell.
-constexpr Point kRestingPointer{100, 300};
 // Centres of the two panel buttons.
 constexpr Point kFrameColourButton{1089, 346};
 constexpr Point kVariantButton{1089, 498};
-
-// Budgets: a start, a slide of 42 frames, an end. Polls return as soon as the thing shows.
-constexpr Millis kStartTime(10000);
-constexpr Millis kChangeTime(5000);
-constexpr Millis kEndTime(5000);
 
 // ---- what the screen shows ------------------------------------------------------------------
 
@@ -62,13 +51,6 @@ bool VariantShows(const Screenshot& s, int k) { return s.at(art::kVariantProbe) 
 bool StripShows(const Screenshot& s, int n, int k) {
   return s.at(art::kFrameSwatchProbe) == FrameColour(n) &&
          s.at(art::kVariantSwatchProbe) == VariantAccent(k);
-}
-
-// A whole frame has been presented once the buttons are drawn (every frame of screen mode 2
-// draws them, plain or hovered).
-bool PictureShown(const Screenshot& s) {
-  const Rgb b = s.at(art::kHoverProbes[0].at);
-  return b == art::kButtonFill || b == art::kButtonHoverFill;
 }
 
 // The panel has stopped at its open place: the pure middle of one of its cells reaches
@@ -119,98 +101,6 @@ int DifferentPixels(const Screenshot& a, const Screenshot& b, Rect area, Rect ig
 // What the colour panel covers when it stands open.
 constexpr Rect kColourPanelArea{art::kPanelOpenAt.x, art::kPanelOpenAt.y, 1280,
                                 art::kPanelOpenAt.y + art::kColourPanelHeight};
-
-std::set<std::string> FolderEntries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
-struct FileTimes {
-  timespec atime{}, mtime{};
-};
-
-FileTimes TimesOf(const std::string& path) {
-  struct stat st;
-  FileTimes t;
-  if (stat(path.c_str(), &st) == 0) {
-    t.atime = st.st_atim;
-    t.mtime = st.st_mtim;
-  }
-  return t;
-}
-
-bool SameTime(timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// Old times, atime before mtime: on a relatime mount any read then moves the atime.
-void BackdateFile(const std::string& path) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[1] = times[0];
-  times[0].tv_sec -= 7200;  // atime
-  times[1].tv_sec -= 3600;  // mtime
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-// ---- fixture --------------------------------------------------------------------------------
-
-class E2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(scratch_.path().empty()) << "no scratch folder";
-    ASSERT_TRUE(x_.ok()) << x_.error();
-    // The program is one copy per user and display, and the display is new: nothing of
-    // anyone else's can refuse our copies.
-    ASSERT_FALSE(AnotherCopyRunning()) << "a copy of the program already runs on our new display";
-    ASSERT_TRUE(MoveTo(kRestingPointer));
-  }
-
-  void TearDown() override {
-    // Keys held by a test must not outlive it.
-    Xdo({"keyup", "Escape"});
-    if (HasFailure()) {
-      scratch_.Keep();
-      Screenshot s;
-      if (TakeScreenshot(&s, nullptr)) s.Save(scratch_ / "last-screen.png");
-    }
-  }
-
-  // A fresh working folder with the sample art and, when given, a state file.
-  std::string Folder(const std::string& name, const std::vector<std::uint8_t>* state = nullptr) {
-    const std::string dir = scratch_ / name;
-    PrepareWorkingFolder(dir);
-    if (state != nullptr) WriteFileBytes(dir + "/" + kStateFile, *state);
-    return dir;
-  }
-
-  std::unique_ptr<Program> Start(const std::string& dir, std::vector<std::string> args = {}) {
-    Program::Options o;
-    o.dir = dir;
-    o.args = std::move(args);
-    return std::make_unique<Program>(o);
-  }
-
-  // Starts the program and waits for its window and its first picture.
-  std::unique_ptr<Program> StartShown(const std::string& dir, Screenshot* first,
-                                      std::vector<std::string> args = {}) {
-    auto p = Start(dir, std::move(args));
-    EXPECT_NE(p->FindWindow(kStartTime), 0u) << "no window; exit status " << p->Wait(Millis(0))
-                                             << "\n" << p->Stderr();
-    EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
-    return p;
-  }
-
-  // Escape, as a person presses it; the exit status.
-  int EndWithEscape(Program& p) {
-    EXPECT_TRUE(KeyTap("Escape"));
-    const int status = p.Wait(kEndTime);
-    EXPECT_NE(status, -1) << "still running after Escape";
-    return status;
-  }
-
-  XServer x_;
-  ScratchDir scratch_;
-};
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
@@ -283,43 +173,26 @@ TEST_F(E2e, SecondCopyIsRefusedAndTheFirstGoesOn) {
   ASSERT_FALSE(HasFailure());
 
   const auto stored = StateRecord(3, 4);
-  const std::string dirB = Folder("second", &stored);
-  const std::string fileB = dirB + "/" + kStateFile;
-  const std::string control = dirB + "/control";
-  WriteFileBytes(control, stored);
-  BackdateFile(fileB);
-  BackdateFile(control);
-  const FileTimes before = TimesOf(fileB);
-  const auto entriesBefore = FolderEntries(dirB);
+  const std::string dirB = Folder("second");
+  KeptStateFile kept(dirB, stored);
+  kept.Remember();
 
-  Process::Options wo;
-  wo.argv = {kXHelper, "watch"};
-  wo.stdinPipe = true;
-  wo.stdoutPipe = true;
-  Process watcher(wo);
-  std::string line;
-  ASSERT_TRUE(watcher.ReadLine(&line, Millis(5000)) && line == "ready") << line;
-
-  auto second = Start(dirB);
-  const int status = second->Wait(kEndTime);
-  watcher.CloseStdin();
+  std::unique_ptr<Program> second;
+  int status = -1;
   std::vector<std::string> windows;
-  while (watcher.ReadLine(&line, Millis(5000)) && line != "done") windows.push_back(line);
-  EXPECT_EQ(line, "done");
+  std::string error;
+  ASSERT_TRUE(WindowsMadeDuring(
+      [&] {
+        second = Start(dirB);
+        status = second->Wait(kEndTime);
+      },
+      &windows, &error))
+      << error;
 
   EXPECT_EQ(status, 255) << second->Stderr();
   EXPECT_TRUE(windows.empty()) << "windows created or mapped meanwhile: " << windows.size()
                                << ", first: " << windows.front();
-  const FileTimes after = TimesOf(fileB);  // before our own read below
-  EXPECT_EQ(ReadFileBytes(fileB), stored);
-  EXPECT_TRUE(SameTime(before.mtime, after.mtime)) << "the state file was written";
-  // A read moves the atime on this mount only if the control file's read does.
-  ReadFileBytes(control);
-  if (!SameTime(TimesOf(control).atime, before.atime))
-    EXPECT_TRUE(SameTime(before.atime, after.atime)) << "the state file was read";
-  else
-    std::fprintf(stderr, "[e2e] reads don't move atime here; read check skipped\n");
-  EXPECT_EQ(FolderEntries(dirB), entriesBefore);
+  kept.ExpectUntouched();
 
   // The first copy is undisturbed: its picture still pulses, and it still ends normally.
   ASSERT_TRUE(first->Running());

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <thread>
 
 extern char** environ;
@@ -301,6 +302,24 @@ bool TakeScreenshot(Screenshot* shot, std::string* error) {
   return ok;
 }
 
+void PrintTo(Screen s, std::ostream* os) {
+  *os << (s == Screen::Changed ? "Changed" : s == Screen::Still ? "Still" : "Unreadable");
+}
+
+Screen WatchScreen(Millis span, Screenshot* last) {
+  Screenshot first, shot;
+  const auto start = Clock::now();
+  if (!TakeScreenshot(&first, nullptr)) return Screen::Unreadable;
+  for (;;) {
+    const auto taken = Clock::now();
+    if (!TakeScreenshot(&shot, nullptr)) return Screen::Unreadable;
+    if (last != nullptr) *last = shot;
+    if (shot.rgb != first.rgb) return Screen::Changed;
+    if (taken - start >= span) return Screen::Still;
+    std::this_thread::sleep_for(Millis(20));
+  }
+}
+
 bool WaitForScreen(const std::function<bool(const Screenshot&)>& condition, Millis timeout,
                    Screenshot* shot) {
   const auto end = Clock::now() + timeout;
@@ -433,7 +452,13 @@ Program::Program(const Options& options) : dir_(options.dir) {
   if (options.diskAudio)
     audioFile_ = options.audioFile.empty() ? dir_ + ".audio.raw" : options.audioFile;
   Process::Options o;
-  o.argv = {options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program};
+  if (options.uid >= 0) {
+    // setpriv execs the program: the pid stays the program's.
+    const std::string gid = std::to_string(options.gid >= 0 ? options.gid : options.uid);
+    o.argv = {"setpriv", "--reuid=" + std::to_string(options.uid), "--regid=" + gid,
+              "--clear-groups"};
+  }
+  o.argv.push_back(options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program);
   o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
   o.cwd = dir_;
   // x11: a missing X server fails at once instead of falling back to offscreen.
@@ -442,6 +467,7 @@ Program::Program(const Options& options) : dir_(options.dir) {
            // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours.
            {"LSAN_OPTIONS", "suppressions=" TINTORA_HARNESS_LSAN_SUPPRESSIONS}};
   if (options.diskAudio) o.env.push_back({"SDL_DISKAUDIOFILE", audioFile_});
+  o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   o.outFile = dir_ + ".stdout";
   o.errFile = dir_ + ".stderr";
   proc_ = Process(o);
@@ -501,6 +527,39 @@ const char kXHelper[] = TINTORA_HARNESS_X_HELPER;
 
 bool RequestClose(unsigned long window) {
   return Run({kXHelper, "close", std::to_string(window)}) == 0;
+}
+
+bool TakeFocusAway(Process* holder) {
+  Process::Options o;
+  o.argv = {kXHelper, "focus"};
+  o.stdinPipe = true;
+  o.stdoutPipe = true;
+  *holder = Process(o);
+  std::string line;
+  return holder->ReadLine(&line, Millis(5000)) && line == "focused";
+}
+
+bool WindowsMadeDuring(const std::function<void()>& during, std::vector<std::string>* windows,
+                       std::string* error) {
+  Process::Options o;
+  o.argv = {kXHelper, "watch"};
+  o.stdinPipe = true;
+  o.stdoutPipe = true;
+  Process watcher(o);
+  std::string line;
+  if (!watcher.ReadLine(&line, Millis(5000)) || line != "ready") {
+    *error = "the window watcher did not start: " + line;
+    return false;
+  }
+  during();
+  watcher.CloseStdin();
+  windows->clear();
+  while (watcher.ReadLine(&line, Millis(5000)) && line != "done") windows->push_back(line);
+  if (line != "done") {
+    *error = "the window watcher did not finish";
+    return false;
+  }
+  return true;
 }
 
 bool WaitFrames(unsigned long window, int count, Millis timeout) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,13 @@ bool ReadPng(const std::string& path, Screenshot* image, std::string* error = nu
 // The whole root window, exact pixels. False (with a message) when it could not be read.
 bool TakeScreenshot(Screenshot* shot, std::string* error);
 
+enum class Screen { Changed, Still, Unreadable };
+void PrintTo(Screen s, std::ostream* os);
+
+// Screenshots from a first one until at least `span` later: whether any differs from it.
+// *last, when given, is the last one taken.
+Screen WatchScreen(Millis span, Screenshot* last = nullptr);
+
 // Takes screenshots until the condition holds or the time is up; *shot is the last one.
 bool WaitForScreen(const std::function<bool(const Screenshot&)>& condition, Millis timeout,
                    Screenshot* shot);
@@ -170,6 +178,10 @@ class Program {
     std::string program;     // empty: the configurator
     bool diskAudio = true;   // false: no sound output at all
     std::string audioFile;   // disk audio output; empty: <dir>.audio.raw
+    std::vector<std::pair<std::string, std::string>> env;  // added to the program's own
+    // Another user's copy: rights dropped to this uid and gid, no supplementary groups, the
+    // way a login has them. -1: ours.
+    int uid = -1, gid = -1;
   };
   explicit Program(const Options& options);
   ~Program();
@@ -206,6 +218,16 @@ extern const char kXHelper[];
 
 // Sends WM_DELETE_WINDOW to the window, as a window manager's close button does.
 bool RequestClose(unsigned long window);
+
+// Another client's window takes the keyboard focus from the program's, as a person clicking
+// elsewhere does (bare Xvfb has no window manager to do it), and keeps it while *holder runs.
+// False when the focus did not move there.
+bool TakeFocusAway(Process* holder);
+
+// Top-level windows created or mapped on the display while `during` runs, one line each.
+// False (with a message, `during` not run) when they could not be watched.
+bool WindowsMadeDuring(const std::function<void()>& during, std::vector<std::string>* windows,
+                       std::string* error);
 
 // Waits until the program has begun at least count - 1 new frames, whatever it draws: it
 // answers a window manager's ping (_NET_WM_PING) each time it reads its events, and it reads

@@ -6,7 +6,11 @@
 //   x_helper frames <window-id> <count>
 //                                ping the window's client (_NET_WM_PING) count times, each
 //                                after the answer to the last and 4 ms later; fails when an
-//                                answer takes over 10 s or the window takes no pings.
+//                                answer takes over 10 s or the window takes no pings;
+//   x_helper focus               take the keyboard focus with a tiny window of our own out
+//                                of sight, as a person clicking into another window does.
+//                                Prints "focused" once the server has the focus there and
+//                                keeps it until stdin reaches its end.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
@@ -89,6 +93,34 @@ int Frames(Display* dpy, Window win, long count) {
   return 0;
 }
 
+int Focus(Display* dpy) {
+  // Off the screen's edge, so that screenshots never show it; still viewable, so that it
+  // can hold the focus.
+  const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, win, StructureNotifyMask);
+  XMapWindow(dpy, win);
+  for (;;) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    if (ev.type == MapNotify && ev.xmap.window == win) break;
+  }
+  XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  if (focus != win) {
+    std::fprintf(stderr, "the focus did not come to our window\n");
+    return 1;
+  }
+  std::printf("focused\n");
+  std::fflush(stdout);
+  char buf[64];
+  while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+  }
+  return 0;
+}
+
 void Report(const XEvent& ev) {
   if (ev.type == CreateNotify)
     std::printf("create 0x%lx\n", ev.xcreatewindow.window);
@@ -130,7 +162,7 @@ int Watch(Display* dpy) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s close <window> | watch | frames <window> <count>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s close <window> | watch | frames <window> <count> | focus\n", argv[0]);
     return 2;
   }
   Display* dpy = XOpenDisplay(nullptr);
@@ -143,6 +175,8 @@ int main(int argc, char** argv) {
     rc = Close(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   else if (std::strcmp(argv[1], "watch") == 0)
     rc = Watch(dpy);
+  else if (std::strcmp(argv[1], "focus") == 0)
+    rc = Focus(dpy);
   else if (std::strcmp(argv[1], "frames") == 0 && argc == 4)
     rc = Frames(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atol(argv[3]));
   XCloseDisplay(dpy);
