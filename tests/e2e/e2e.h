@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/harness/harness.h"
 
 namespace e2e {
+
+using namespace harness;
 
 inline const char kStateFile[] = "SAVEDATA.DAT";
 
