@@ -181,14 +181,6 @@ struct InProcessFigures {
   long long decodedBytes = 0;
 };
 
-// Cell n of the colour panel, at its fixed place on the screen.
-void ColourCellCentre(int n, int* x, int* y) {
-  const int columns[] = {896, 989, 1082, 1175};
-  const int rows[] = {37, 130, 223, 316, 409, 502, 594};
-  *x = columns[(n - 1) % 4] + 44;
-  *y = rows[(n - 1) / 4] + 44;
-}
-
 void MeasurePicks(InProcessFigures& f, int picks) {
   // The window's own first events (the pointer entering it) come before any of ours.
   SDL_Delay(100);
@@ -204,8 +196,8 @@ void MeasurePicks(InProcessFigures& f, int picks) {
   for (int i = 0; i < picks; ++i) {
     int n = 1 + (i * 7 + 3) % kColourCount;  // a spread over the finishes
     if (n == stateBlock.frameColour) n = n % kColourCount + 1;
-    int x = 0, y = 0;
-    ColourCellCentre(n, &x, &y);
+    const harness::Point cell = harness::ColourCellCentre(n);
+    const int x = cell.x, y = cell.y;
     PushPointer(x, y, SDL_MOUSEMOTION);
     f.steady.push_back(Frame());
     PushPointer(x, y, SDL_MOUSEBUTTONDOWN);

@@ -22,9 +22,6 @@ using namespace harness;
 
 inline const char kStateFile[] = "SAVEDATA.DAT";
 
-// A resting place for the pointer that lies on no button, icon or swatch cell.
-constexpr Point kRestingPointer{100, 300};
-
 // Budgets: a start, a slide of 42 frames, an end. Polls return as soon as the thing shows.
 constexpr Millis kStartTime(10000);
 constexpr Millis kChangeTime(5000);

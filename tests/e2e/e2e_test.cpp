@@ -19,26 +19,10 @@ namespace art = sample_art;
 
 const char* const kTitle = kProgramTitle;
 
-// Centres of the two panel buttons.
-constexpr Point kFrameColourButton{1089, 346};
-constexpr Point kVariantButton{1089, 498};
-
 // ---- what the screen shows ------------------------------------------------------------------
 
 Rgb FrameColour(int n) { return art::kFrameColours[n - 1].rgb; }
 Rgb VariantAccent(int k) { return art::kVariants[k - 1].accent; }
-
-Point ColourCellCentre(int n) {
-  const Point at = art::ColourCell(n);
-  return {art::kPanelOpenAt.x + at.x + art::kColourCellSize / 2,
-          art::kPanelOpenAt.y + at.y + art::kColourCellSize / 2};
-}
-
-Point VariantCellCentre(int k) {
-  const Point at = art::VariantCell(k);
-  return {art::kPanelOpenAt.x + at.x + art::kVariantCellSize / 2,
-          art::kPanelOpenAt.y + at.y + art::kVariantCellSize / 2};
-}
 
 bool FrameShows(const Screenshot& s, int n) {
   for (const Point& p : art::kFrameProbes)

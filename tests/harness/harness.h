@@ -24,6 +24,23 @@ using Millis = std::chrono::milliseconds;
 
 std::string Describe(Rgb c);
 
+// Where a person points on the sample art: a resting place on no button, icon or swatch cell,
+// the buttons, and the middles of the swatch cells of a panel at rest.
+constexpr Point kRestingPointer{100, 300};
+constexpr Point kFrameColourButton{1089, 346};
+constexpr Point kVariantButton{1089, 498};
+constexpr Point kIconButton{1088, 160};
+
+constexpr Point ColourCellCentre(int n) {
+  return {sample_art::kPanelOpenAt.x + sample_art::ColourCell(n).x + sample_art::kColourCellSize / 2,
+          sample_art::kPanelOpenAt.y + sample_art::ColourCell(n).y + sample_art::kColourCellSize / 2};
+}
+
+constexpr Point VariantCellCentre(int k) {
+  return {sample_art::kPanelOpenAt.x + sample_art::VariantCell(k).x + sample_art::kVariantCellSize / 2,
+          sample_art::kPanelOpenAt.y + sample_art::VariantCell(k).y + sample_art::kVariantCellSize / 2};
+}
+
 // A child process that is killed and reaped when this object goes, and also when the test
 // process itself dies (parent-death signal).
 class Process {

@@ -170,23 +170,6 @@ constexpr Millis kStepTime(10000);
 // whether the picks were taken. Presses need no wait: the platform keeps one for the next frame.
 constexpr int kSlideFrames = 50;
 
-constexpr Point kRestingPointer{100, 300};  // on no button, icon or swatch cell
-constexpr Point kFrameColourButton{1089, 346};
-constexpr Point kVariantButton{1089, 498};
-constexpr Point kIconButton{1088, 160};
-
-Point ColourCellCentre(int n) {
-  const Point at = art::ColourCell(n);
-  return {art::kPanelOpenAt.x + at.x + art::kColourCellSize / 2,
-          art::kPanelOpenAt.y + at.y + art::kColourCellSize / 2};
-}
-
-Point VariantCellCentre(int k) {
-  const Point at = art::VariantCell(k);
-  return {art::kPanelOpenAt.x + at.x + art::kVariantCellSize / 2,
-          art::kPanelOpenAt.y + at.y + art::kVariantCellSize / 2};
-}
-
 // The panel stands at its open place: the pure middle of the cell reaches back to the cell's
 // left part, which it does only within a pixel of x 869.
 bool PanelOpenAt(const Screenshot& s, Point centre, int pureRadius, Rgb inside) {
