@@ -149,25 +149,13 @@ bool ResolveTarget(const char* name, std::string& target) {
   return false;  // a loop of links
 }
 
-bool WriteAll(int fd, const unsigned char* data, int size) {
+// Writes all of data, from the file's offset or (atStart) from its first byte.
+bool WriteAll(int fd, const unsigned char* data, int size, bool atStart) {
   int done = 0;
   while (done < size) {
-    const ssize_t n = stateFileCalls.write(fd, data + done, static_cast<size_t>(size - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    done += static_cast<int>(n);
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const unsigned char* data, int size) {
-  int done = 0;
-  while (done < size) {
-    const ssize_t n =
-        stateFileCalls.pwrite(fd, data + done, static_cast<size_t>(size - done), done);
+    const size_t left = static_cast<size_t>(size - done);
+    const ssize_t n = atStart ? stateFileCalls.pwrite(fd, data + done, left, done)
+                              : stateFileCalls.write(fd, data + done, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -193,7 +181,7 @@ int RewriteInPlace(const std::string& target, const struct stat& old, const unsi
     stateFileCalls.close(fd);
     return -1;
   }
-  bool ok = PwriteAll(fd, data, size) && stateFileCalls.ftruncate(fd, size) == 0 &&
+  bool ok = WriteAll(fd, data, size, true) && stateFileCalls.ftruncate(fd, size) == 0 &&
             stateFileCalls.fsync(fd) == 0;
   ok = stateFileCalls.close(fd) == 0 && ok;
   return ok ? 0 : -1;
@@ -209,7 +197,7 @@ bool FillFile(int fd, const NewFile& file) {
     umask(mask);
     if (stateFileCalls.fchmod(fd, 0666 & ~mask) != 0) return false;
   }
-  return WriteAll(fd, file.data, file.size) && stateFileCalls.fsync(fd) == 0;
+  return WriteAll(fd, file.data, file.size, false) && stateFileCalls.fsync(fd) == 0;
 }
 
 enum class Outcome { kDone, kFailed, kUnsupported };
