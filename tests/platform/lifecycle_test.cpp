@@ -1,12 +1,14 @@
 // Starting and ending the platform: the one-copy guard, a missing display or sound device.
 #include "tests/platform/platform_test_support.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 
 namespace platform_test {
 namespace {
@@ -53,13 +55,52 @@ TEST_F(PlatformStartTest, SecondCopyIsRefusedBeforeAnythingElse) {
   close(again);
 }
 
+// An X display number that no server holds, claimed by its lock file the way X servers
+// claim theirs, so that none starts on it while the test runs. -1 when none could be had.
+class UnusedDisplay {
+ public:
+  UnusedDisplay() {
+    for (int n = 4000; n < 4100 && number_ < 0; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (fd < 0) continue;
+      close(fd);
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || AbstractSocketListed(n)) {
+        unlink(lock.c_str());
+        continue;
+      }
+      number_ = n;
+      lock_ = lock;
+    }
+  }
+  ~UnusedDisplay() {
+    if (!lock_.empty()) unlink(lock_.c_str());
+  }
+  int number() const { return number_; }
+
+ private:
+  static bool AbstractSocketListed(int n) {
+    std::ifstream in("/proc/net/unix");
+    const std::string name = "@/tmp/.X11-unix/X" + std::to_string(n);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+        return true;
+    return false;
+  }
+  int number_ = -1;
+  std::string lock_;
+};
+
 TEST_F(PlatformStartTest, MissingDisplayFailsAtOnceWithoutFallback) {
+  const UnusedDisplay unused;
+  ASSERT_GE(unused.number(), 0) << "no free X display number between 4000 and 4099";
   const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
   const std::string keepDriver = oldDriver != nullptr ? oldDriver : "";
   const char* oldDisplay = std::getenv("DISPLAY");
   const std::string keepDisplay = oldDisplay != nullptr ? oldDisplay : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", ":7391", 1);
+  setenv("DISPLAY", (":" + std::to_string(unused.number())).c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
   const int result = StartPlatform();
   const auto took = std::chrono::steady_clock::now() - started;

@@ -1,7 +1,9 @@
 #include "tests/platform/platform_test_support.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -155,8 +157,10 @@ SDL_Event WindowEvent(Uint8 which) {
 }
 
 void PlatformTest::SetUp() {
-  char pattern[] = "/tmp/tintora_platform_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/tintora_platform_XXXXXX";
+  ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << pattern << ": " << std::strerror(errno);
   folder_ = pattern;
   previous_ = fs::current_path();
   fs::current_path(folder_);
