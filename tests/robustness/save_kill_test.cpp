@@ -26,8 +26,8 @@
 namespace {
 
 // Kills each way of saving needs, and how long they may take at most. The moments are spread
-// over a save's length as measured here, so a slow disk needs no more kills than a fast one,
-// only more time.
+// over a window that starts at a save's length as measured here and follows where the renames
+// land, so a slow disk or a busy machine needs no more kills than a fast one, only more time.
 constexpr int kKills = 200;
 constexpr double kBoundSeconds = 150;
 
@@ -155,6 +155,12 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
   std::sort(starts.begin(), starts.end());
   const double startMicros = starts[1];
 
+  // A kill lands at a random moment in a window after the start (fresh rounds) or after
+  // "ready". Each window widens when its kill came before the rename and narrows when it came
+  // after, so it settles where about half come before: on a busy machine the child may not
+  // even run again within the time its save took alone.
+  double freshWindow = 1.5 * startMicros, replaceWindow = 2 * saveMicros;
+  constexpr double kStep = 1.2;
   std::mt19937 rng(12345);
   auto upTo = [&rng](double micros) {
     return std::chrono::microseconds(
@@ -162,7 +168,8 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
   };
   int kills = 0, absent = 0, kept = 0, replaced = 0, leftovers = 0;
   const Clock::time_point start = Clock::now();
-  for (int i = 0; kills < kKills && SecondsSince(start) < kBoundSeconds; ++i) {
+  auto enough = [&] { return kills >= kKills && absent > 0 && kept > 0 && replaced > 0; };
+  for (int i = 0; !enough() && SecondsSince(start) < kBoundSeconds; ++i) {
     // Every fourth round starts with no state file, and a kill may land before, in or after
     // the very first save. The others kill somewhere in a save that replaces a whole file.
     const bool fresh = i % 4 == 0;
@@ -173,8 +180,7 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
     Child child = Spawn(dir_, "loop", path);
     ASSERT_GT(child.pid, 0);
     const bool ready = fresh || WaitReady(child);
-    // Up to the end of the first save and a little after; or over that save and the next.
-    if (ready) std::this_thread::sleep_for(upTo(fresh ? 1.5 * startMicros : 2 * saveMicros));
+    if (ready) std::this_thread::sleep_for(upTo(fresh ? freshWindow : replaceWindow));
     kill(child.pid, SIGKILL);
     status = Reap(child);
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == kFellBackToNamed)
@@ -188,10 +194,19 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
       ASSERT_TRUE(got == a || got == b || (!fresh && got == before))
           << "round " << i << ": a state file of " << got.size()
           << " bytes that is neither the one before nor a record saved";
-      if (!fresh) ++(got == before ? kept : replaced);
+      if (fresh) {
+        freshWindow /= kStep;
+      } else if (got == before) {
+        ++kept;
+        replaceWindow *= kStep;
+      } else {
+        ++replaced;
+        replaceWindow /= kStep;
+      }
     } else {
       ASSERT_TRUE(fresh) << "round " << i << ": the state file vanished";
       ++absent;
+      freshWindow *= kStep;
     }
     // An anonymous file gets a name only when it is complete, for the two system calls up to
     // the rename. A named temporary file is there from the start, with any part of a record.
@@ -218,15 +233,16 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
     }
   }
   printf("%s: a save takes %.0f us, a start to its first save %.0f us; %d kills in %.1f s: "
-         "no file yet %d, file kept %d, replaced %d, files left beside it %d\n",
+         "no file yet %d, file kept %d, replaced %d, files left beside it %d; windows at the "
+         "end %.0f us and %.0f us\n",
          SavePathArg(path), saveMicros, startMicros, kills, SecondsSince(start), absent,
-         kept, replaced, leftovers);
-  ASSERT_EQ(kills, kKills) << "the bound of " << kBoundSeconds << " s came first";
+         kept, replaced, leftovers, freshWindow, replaceWindow);
   // The moments were spread over the saves: some kills came before a first save ended, and
   // some before and some after the rename of a save that replaced a file.
-  EXPECT_GT(absent, 0);
-  EXPECT_GT(kept, 0);
-  EXPECT_GT(replaced, 0);
+  EXPECT_GE(kills, kKills) << "the bound of " << kBoundSeconds << " s came first";
+  EXPECT_GT(absent, 0) << "no kill before a first save ended";
+  EXPECT_GT(kept, 0) << "no kill before a save's rename";
+  EXPECT_GT(replaced, 0) << "no kill after a save's rename";
 }
 
 }  // namespace
