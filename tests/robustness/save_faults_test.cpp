@@ -11,6 +11,7 @@
 
 #include "platform/files/state_files_testing.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -53,12 +54,17 @@ bool Hit(Op op) {
 
 const StateFileCalls& real = RealStateFileCalls();
 
+// The named rows take the way a file system without O_TMPFILE leaves; the others must get the
+// anonymous file they prove.
 int OpenAnonymous(const char* dir, mode_t mode) {
   if (injection.noAnonymous) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return Hit(kOpenAnonymous) ? -1 : real.openAnonymous(dir, mode);
+  if (Hit(kOpenAnonymous)) return -1;
+  const int fd = real.openAnonymous(dir, mode);
+  if (fd < 0) ADD_FAILURE() << "no anonymous file here: " << strerror(errno);
+  return fd;
 }
 int MakeTemp(char* pattern) { return Hit(kMakeTemp) ? -1 : real.makeTemp(pattern); }
 int Fchmod(int fd, mode_t mode) { return Hit(kFchmod) ? -1 : real.fchmod(fd, mode); }
@@ -124,6 +130,16 @@ class SaveFaults : public ProgramTest {
     ProgramTest::TearDown();
   }
 
+  // Why the anonymous way of saving can't be proven in this folder, or "".
+  std::string NoAnonymousFiles() const {
+    if (scratch::HasAnonymousFiles(dir_)) return "";
+    return "the file system of " + scratch::Root() +
+           " has no anonymous files (O_TMPFILE); the named way is proven apart";
+  }
+
+  void EachStepThatFails(bool named);
+  void FailEveryCallInTurn(int way);
+
   // The old file: a choice of its own and reserved words set, so it differs from any record
   // the run could save.
   static std::vector<unsigned char> OldFile() {
@@ -182,8 +198,10 @@ const Case kCases[] = {
 
 }  // namespace
 
-TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporaryFile) {
+// The rows of one way of saving: the anonymous file, or a named one from the start.
+void SaveFaults::EachStepThatFails(bool named) {
   for (const Case& c : kCases) {
+    if (c.injection.noAnonymous != named) continue;
     for (bool oldPresent : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (oldPresent ? ", old file present" : ", no old file"));
       for (const std::string& n : Entries()) unlink(n.c_str());
@@ -212,35 +230,58 @@ TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporary
   }
 }
 
-// Every call of the save in turn fails (and, apart, each in turn fails on a file system
-// without O_TMPFILE, and in a folder that takes no new files), until a save gets through
-// untouched.
-TEST_F(SaveFaults, FailingEveryCallInTurnNeverLosesTheFile) {
-  enum Way { kAnonymous, kNamed, kInPlace };
+TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporaryFile) {
+  const std::string why = NoAnonymousFiles();
+  if (!why.empty()) GTEST_SKIP() << why;
+  EachStepThatFails(false);
+}
+
+TEST_F(SaveFaults, EachStepThatFailsOnANamedTemporaryFileLeavesTheOldFileOrTheNewRecord) {
+  EachStepThatFails(true);
+}
+
+enum Way { kAnonymous, kNamed, kInPlace };
+
+// Every call of one way of saving in turn fails (an anonymous file, a named one as on a file
+// system without O_TMPFILE, a rewrite in a folder that takes no new files), until a save gets
+// through untouched.
+void SaveFaults::FailEveryCallInTurn(int way) {
   const char* const kWayNames[] = {"anonymous", "named", "in place"};
-  for (Way way : {kAnonymous, kNamed, kInPlace}) {
-    int oldKept = 0, newSaved = 0;
-    for (int nth = 1; nth < 100; ++nth) {
-      SCOPED_TRACE(std::string(kWayNames[way]) + ", call " + std::to_string(nth));
-      for (const std::string& n : Entries()) unlink(n.c_str());
-      const std::vector<unsigned char> old = OldFile();
-      WriteFile("SAVEDATA.DAT", old);
+  int oldKept = 0, newSaved = 0;
+  for (int nth = 1; nth < 100; ++nth) {
+    SCOPED_TRACE(std::string(kWayNames[way]) + ", call " + std::to_string(nth));
+    for (const std::string& n : Entries()) unlink(n.c_str());
+    const std::vector<unsigned char> old = OldFile();
+    WriteFile("SAVEDATA.DAT", old);
 
-      const std::vector<unsigned char> record =
-          RunWith(Injection{kOpCount, nth, EIO, way == kNamed}, way == kInPlace);
+    const std::vector<unsigned char> record =
+        RunWith(Injection{kOpCount, nth, EIO, way == kNamed}, way == kInPlace);
 
-      const std::vector<unsigned char> got = ReadFile("SAVEDATA.DAT");
-      const std::string failed = fired ? kOpNames[firedOp] : "nothing";
-      ASSERT_TRUE(got == old || got == record) << got.size() << " bytes, neither file; failed: " << failed;
-      (got == old ? oldKept : newSaved)++;
-      EXPECT_EQ(Entries(), std::vector<std::string>{"SAVEDATA.DAT"}) << "failed: " << failed;
-      if (!fired) break;  // the save ran to its end without reaching call nth
-    }
-    // Failing early keeps the old file; once the failure is past the rename (in place: past
-    // the write), the new one is there; the last round failed nothing.
-    EXPECT_GE(oldKept, way == kInPlace ? 2 : 3);
-    EXPECT_GE(newSaved, 2);
+    const std::vector<unsigned char> got = ReadFile("SAVEDATA.DAT");
+    const std::string failed = fired ? kOpNames[firedOp] : "nothing";
+    ASSERT_TRUE(got == old || got == record) << got.size() << " bytes, neither file; failed: " << failed;
+    (got == old ? oldKept : newSaved)++;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"SAVEDATA.DAT"}) << "failed: " << failed;
+    if (!fired) break;  // the save ran to its end without reaching call nth
   }
+  // Failing early keeps the old file; once the failure is past the rename (in place: past
+  // the write), the new one is there; the last round failed nothing.
+  EXPECT_GE(oldKept, way == kInPlace ? 2 : 3);
+  EXPECT_GE(newSaved, 2);
+}
+
+TEST_F(SaveFaults, FailingEveryCallOfAnAnonymousFileInTurnNeverLosesTheFile) {
+  const std::string why = NoAnonymousFiles();
+  if (!why.empty()) GTEST_SKIP() << why;
+  FailEveryCallInTurn(kAnonymous);
+}
+
+TEST_F(SaveFaults, FailingEveryCallOfANamedTemporaryFileInTurnNeverLosesTheFile) {
+  FailEveryCallInTurn(kNamed);
+}
+
+TEST_F(SaveFaults, FailingEveryCallOfARewriteInPlaceInTurnNeverLosesTheFile) {
+  FailEveryCallInTurn(kInPlace);
 }
 
 namespace {

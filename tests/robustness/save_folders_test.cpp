@@ -2,6 +2,7 @@
 // root in someone else's folder, a folder that takes no new files, leftovers of a killed save,
 // and a FIFO where the state file should be. The rights cases run the real save in a child
 // process that has dropped to an unprivileged user.
+#include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +14,7 @@
 #include <set>
 
 #include "tests/support/program_fixture.h"
+#include "tests/support/rights.h"
 
 namespace {
 
@@ -63,13 +65,6 @@ class SaveFolders : public ProgramTest {
     ProgramTest::SetUp();
     // The user must reach the case folders inside.
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-  }
-
-  // Skips unless the save can be run as an unprivileged user.
-  void RequireUser() {
-    if (geteuid() != 0) GTEST_SKIP() << "running the save as another user needs root";
-    if (InChild(true, [](const StateBlock&) { return 0; }, StateBlock{}) != 0)
-      GTEST_SKIP() << "can't switch to uid " << kUser << " with group " << kTeam;
   }
 
   // The file found before the save: its own choices and a tail past 128 bytes, so that it
@@ -139,77 +134,126 @@ const RightsCase kRightsCases[] = {
      Result::kNothing},
 };
 
+// What setting up a case and saving in it take beyond an ordinary user's rights: giving files
+// to other users and setting their modes; a set-group-ID bit on a folder of a group not ours;
+// becoming the user; or, for root's cases, the override whose limits they prove.
+std::vector<int> Needs(const RightsCase& c) {
+  std::vector<int> needs = {CAP_CHOWN, CAP_FOWNER};
+  if (c.folder.mode & S_ISGID) needs.push_back(CAP_FSETID);
+  if (c.asUser) {
+    needs.push_back(CAP_SETUID);
+    needs.push_back(CAP_SETGID);
+  } else {
+    needs.push_back(CAP_DAC_OVERRIDE);
+  }
+  return needs;
+}
+
+// "a teammate's file, no folder" -> "ATeammatesFileNoFolder"
+std::string CaseName(const ::testing::TestParamInfo<RightsCase>& info) {
+  std::string name;
+  bool up = true;
+  for (const char* p = info.param.name; *p; ++p) {
+    if (*p == '\'') continue;
+    if (isalnum(static_cast<unsigned char>(*p))) {
+      name += up ? static_cast<char>(toupper(static_cast<unsigned char>(*p))) : *p;
+      up = false;
+    } else {
+      up = true;
+    }
+  }
+  return name;
+}
+
+class SaveFolderRights : public SaveFolders, public ::testing::WithParamInterface<RightsCase> {
+ protected:
+  // Why this case can't be set up and run here, or "".
+  std::string CantRun(const RightsCase& c) {
+    const std::string missing = rights::Missing(Needs(c));
+    if (!missing.empty())
+      return "needs " + missing + ", to give files to other users and " +
+             (c.asUser ? "save as uid " + std::to_string(kUser) : std::string("see what root may write"));
+    const std::string probe = dir_ + "/owner-probe";
+    WriteFile(probe, {});
+    const bool given = chown(probe.c_str(), kTeammate, kTeam) == 0;
+    unlink(probe.c_str());
+    if (!given) return "the kernel won't give a file to uid " + std::to_string(kTeammate);
+    if (c.asUser && InChild(true, [](const StateBlock&) { return 0; }, StateBlock{}) != 0)
+      return "can't switch to uid " + std::to_string(kUser) + " with group " + std::to_string(kTeam);
+    return "";
+  }
+};
+
 }  // namespace
 
-TEST_F(SaveFolders, TheKernelDecidesTheUsersRightsAndRootSparesOnlyWriteProtectedThings) {
-  RequireUser();
+TEST_P(SaveFolderRights, TheKernelDecidesTheUsersRightsAndRootSparesOnlyWriteProtectedThings) {
+  const RightsCase& c = GetParam();
+  const std::string why = CantRun(c);
+  if (!why.empty()) GTEST_SKIP() << why;
   const std::vector<unsigned char> old = OldFile();
   const StateBlock record = NewRecord();
-  int n = 0;
-  for (const RightsCase& c : kRightsCases) {
-    SCOPED_TRACE(c.name);
-    const std::string folder = dir_ + "/case" + std::to_string(++n);
-    const std::string file = folder + "/SAVEDATA.DAT";
-    const std::string link = dir_ + "/link" + std::to_string(n);  // a second name of the file
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    struct stat before {};
-    if (c.fileExists) {
-      WriteFile(file, old);
-      ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
-      ASSERT_EQ(chown(file.c_str(), c.file.uid, c.file.gid), 0);
-      ASSERT_EQ(chmod(file.c_str(), c.file.mode), 0);
-      ASSERT_EQ(stat(file.c_str(), &before), 0);
-    }
-    ASSERT_EQ(chown(folder.c_str(), c.folder.uid, c.folder.gid), 0);
-    ASSERT_EQ(chmod(folder.c_str(), c.folder.mode), 0);
-
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    EXPECT_EQ(InChild(c.asUser, Save, record), 0);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-
-    struct stat after {};
-    const bool exists = stat(file.c_str(), &after) == 0;
-    const std::vector<unsigned char> got = ReadFile(file);
-    if (c.result != Result::kNothing && !exists) {
-      ADD_FAILURE() << "no state file after the save";
-      continue;
-    }
-    switch (c.result) {
-      case Result::kCreated:
-        EXPECT_EQ(got, Encode(record));
-        if (c.folder.mode & S_ISGID) {
-          EXPECT_EQ(after.st_gid, c.folder.gid) << "the folder's group";
-        }
-        break;
-      case Result::kReplaced:
-        EXPECT_EQ(got, Encode(record)) << "the file was not saved";
-        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        // Root must not take the user's file from them; a user can only save a file of its own.
-        EXPECT_EQ(after.st_uid, c.asUser ? kUser : before.st_uid);
-        break;
-      case Result::kInPlace:
-        EXPECT_EQ(got, Encode(record)) << "the file was not saved";
-        EXPECT_EQ(after.st_ino, before.st_ino) << "not the same file";
-        EXPECT_EQ(ReadFile(link), Encode(record)) << "the hard link lost the save";
-        EXPECT_EQ(after.st_nlink, 2u);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
-        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
-        break;
-      case Result::kLeftAlone:
-        EXPECT_EQ(got, old) << "a write-protected file was written";
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        break;
-      case Result::kNothing:
-        EXPECT_FALSE(exists) << "a file was made in a folder that takes none";
-        break;
-    }
-    // Whatever happened, nothing is left beside the state file.
-    const bool kept = c.result != Result::kNothing;
-    EXPECT_EQ(Entries(folder), kept ? std::set<std::string>{"SAVEDATA.DAT"} : std::set<std::string>{});
+  const std::string folder = dir_ + "/case";
+  const std::string file = folder + "/SAVEDATA.DAT";
+  const std::string link = dir_ + "/link";  // a second name of the file
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct stat before {};
+  if (c.fileExists) {
+    WriteFile(file, old);
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(chown(file.c_str(), c.file.uid, c.file.gid), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.file.mode), 0);
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
   }
+  ASSERT_EQ(chown(folder.c_str(), c.folder.uid, c.folder.gid), 0);
+  ASSERT_EQ(chmod(folder.c_str(), c.folder.mode), 0);
+
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  EXPECT_EQ(InChild(c.asUser, Save, record), 0);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+
+  struct stat after {};
+  const bool exists = stat(file.c_str(), &after) == 0;
+  const std::vector<unsigned char> got = ReadFile(file);
+  if (c.result != Result::kNothing) {
+    ASSERT_TRUE(exists) << "no state file after the save";
+  }
+  switch (c.result) {
+    case Result::kCreated:
+      EXPECT_EQ(got, Encode(record));
+      if (c.folder.mode & S_ISGID) {
+        EXPECT_EQ(after.st_gid, c.folder.gid) << "the folder's group";
+      }
+      break;
+    case Result::kReplaced:
+      EXPECT_EQ(got, Encode(record)) << "the file was not saved";
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      // Root must not take the user's file from them; a user can only save a file of its own.
+      EXPECT_EQ(after.st_uid, c.asUser ? kUser : before.st_uid);
+      break;
+    case Result::kInPlace:
+      EXPECT_EQ(got, Encode(record)) << "the file was not saved";
+      EXPECT_EQ(after.st_ino, before.st_ino) << "not the same file";
+      EXPECT_EQ(ReadFile(link), Encode(record)) << "the hard link lost the save";
+      EXPECT_EQ(after.st_nlink, 2u);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+      break;
+    case Result::kLeftAlone:
+      EXPECT_EQ(got, old) << "a write-protected file was written";
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      break;
+    case Result::kNothing:
+      EXPECT_FALSE(exists) << "a file was made in a folder that takes none";
+      break;
+  }
+  // Whatever happened, nothing is left beside the state file.
+  const bool kept = c.result != Result::kNothing;
+  EXPECT_EQ(Entries(folder), kept ? std::set<std::string>{"SAVEDATA.DAT"} : std::set<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveFolderRights, ::testing::ValuesIn(kRightsCases), CaseName);
 
 // A killed save can leave a finished file under a temporary name; the next save removes it,
 // and nothing else that merely looks like one.

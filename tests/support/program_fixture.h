@@ -19,6 +19,7 @@
 #include "configurator/state_block.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch.h"
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -26,9 +27,8 @@ class ProgramTest : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldDir_ = cwd;
-    char tmpl[] = "/tmp/tintora-logic-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = scratch::MakeDir("tintora-logic");
+    ASSERT_NE(dir_, "") << "no scratch folder in " << scratch::Root();
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     fake::config = fake::Config{};
     fake::Reset();
@@ -37,8 +37,7 @@ class ProgramTest : public ::testing::Test {
 
   void TearDown() override {
     (void)chdir(oldDir_.c_str());
-    const std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    (void)system(cmd.c_str());
+    scratch::RemoveTree(dir_);
   }
 
   static StateBlock Defaults() {

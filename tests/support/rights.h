@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace rights {
 
@@ -17,6 +18,7 @@ inline const char* CapabilityName(int capability) {
     case CAP_DAC_OVERRIDE: return "CAP_DAC_OVERRIDE";
     case CAP_DAC_READ_SEARCH: return "CAP_DAC_READ_SEARCH";
     case CAP_FOWNER: return "CAP_FOWNER";
+    case CAP_FSETID: return "CAP_FSETID";
     case CAP_KILL: return "CAP_KILL";
     case CAP_SETGID: return "CAP_SETGID";
     case CAP_SETUID: return "CAP_SETUID";
@@ -34,11 +36,14 @@ inline bool Has(int capability) {
 }
 
 // The ones this process lacks, named for a skip message; empty when it has them all.
-inline std::string Missing(std::initializer_list<int> capabilities) {
+inline std::string Missing(const std::vector<int>& capabilities) {
   std::string missing;
   for (int c : capabilities)
     if (!Has(c)) missing += (missing.empty() ? "" : ", ") + std::string(CapabilityName(c));
   return missing;
+}
+inline std::string Missing(std::initializer_list<int> capabilities) {
+  return Missing(std::vector<int>(capabilities));
 }
 
 }  // namespace rights
