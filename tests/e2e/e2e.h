@@ -70,8 +70,9 @@ inline void BackdateFile(const std::string& path) {
 }
 
 // A state file that a refused copy must leave alone, neither read nor written, nor anything
-// added beside it. A control copy next to it tells whether a read moves the atime on this
-// mount. Both are written and backdated at once.
+// added beside it. A control copy next to it, backdated the same way, tells whether a read
+// moves the atime on this mount (noatime, or relatime's rules): each file is compared with
+// itself, before and after.
 class KeptStateFile {
  public:
   KeptStateFile(const std::string& dir, const std::vector<std::uint8_t>& record)
@@ -87,6 +88,7 @@ class KeptStateFile {
   // The file's times and the folder's entries now, to compare with later.
   void Remember() {
     before_ = TimesOf(file_);
+    controlBefore_ = TimesOf(control_);
     entries_ = FolderEntries(dir_);
   }
 
@@ -96,7 +98,7 @@ class KeptStateFile {
     EXPECT_TRUE(SameTime(before_.mtime, after.mtime)) << "the state file was written";
     // A read moves the atime on this mount only if the control file's read does.
     ReadFileBytes(control_);
-    if (!SameTime(TimesOf(control_).atime, before_.atime))
+    if (!SameTime(TimesOf(control_).atime, controlBefore_.atime))
       EXPECT_TRUE(SameTime(before_.atime, after.atime)) << "the state file was read";
     else
       std::fprintf(stderr, "[e2e] reads don't move atime here; read check skipped\n");
@@ -106,7 +108,7 @@ class KeptStateFile {
  private:
   std::string dir_, file_, control_;
   std::vector<std::uint8_t> record_;
-  FileTimes before_;
+  FileTimes before_, controlBefore_;
   std::set<std::string> entries_;
 };
 
@@ -158,7 +160,7 @@ class E2e : public ::testing::Test {
 
   // Escape, as a person presses it; the exit status.
   int EndWithEscape(Program& p) {
-    EXPECT_TRUE(KeyTap("Escape"));
+    EXPECT_TRUE(KeyTap(p, "Escape"));
     const int status = p.Wait(kEndTime);
     EXPECT_NE(status, -1) << "still running after Escape";
     return status;
