@@ -1,4 +1,5 @@
 #include "tests/harness/harness.h"
+#include "lsan_suppressions.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -481,11 +482,12 @@ Program::Program(const Options& options) : dir_(options.dir) {
               "--clear-groups"};
   }
   o.argv.push_back(options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program);
-  // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours. A copy next to
-  // the working folder, since another user's copy may not reach our checkout; LeakSanitizer
+  // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours. The file lies
+  // next to the working folder, where another user's copy can read it too; LeakSanitizer
   // aborts on a suppressions file it can't read.
   const std::string suppressions = dir_ + ".lsan.supp";
-  WriteFileBytes(suppressions, ReadFileBytes(TINTORA_HARNESS_LSAN_SUPPRESSIONS));
+  const std::string text = kLsanSuppressions;
+  WriteFileBytes(suppressions, std::vector<std::uint8_t>(text.begin(), text.end()));
   chmod(suppressions.c_str(), 0644);
   o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
   o.cwd = dir_;
