@@ -187,7 +187,8 @@ enum Word {
 };
 
 // One running copy of the program in its working folder, its window on our X server. Its
-// stdout and stderr go to <dir>.stdout and <dir>.stderr, next to the folder.
+// stdout and stderr go to <dir>.stdout and <dir>.stderr, next to the folder, and its
+// LeakSanitizer suppressions come from <dir>.lsan.supp there.
 class Program {
  public:
   struct Options {
