@@ -182,9 +182,10 @@ struct InProcessFigures {
 };
 
 void MeasurePicks(InProcessFigures& f, int picks) {
-  // The window's own first events (the pointer entering it) come before any of ours.
-  SDL_Delay(100);
-  for (int i = 0; i < 5; ++i) Frame();
+  // The window's own first events (the pointer entering it, at its place in the middle of the
+  // screen) come before any of ours, or they would move the pointer off the swatch.
+  for (int i = 0; i < 5 || (SDL_GetMouseFocus() == nullptr && i < 600); ++i) Frame();
+  if (SDL_GetMouseFocus() == nullptr) Fail("the pointer never entered the window");
   // Open the colour panel with the frame-colour button and let it slide in.
   PushPointer(1000, 340, SDL_MOUSEMOTION);
   PushPointer(1000, 340, SDL_MOUSEBUTTONDOWN);
@@ -270,7 +271,7 @@ Steady MeasureWindow(const std::vector<std::string>& argv, const std::string& di
   result.clientShare = (c1 - c0) / tick / elapsed;
   result.serverShare = (s1 - s0) / tick / elapsed;
   result.share = result.clientShare + result.serverShare;
-  harness::KeyTap("Escape");
+  harness::KeyTap(program, "Escape");
   if (program.Wait(Millis(10000)) < 0) Fail(argv[0] + " did not end on Escape");
   if (c0 < 0 || c1 < 0 || s0 < 0 || s1 < 0 || result.peakKb < 0) Fail("can't read /proc");
   return result;

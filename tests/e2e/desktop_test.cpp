@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e.h"
+#include "tests/support/rights.h"
 
 namespace e2e {
 namespace {
@@ -72,7 +73,11 @@ TEST_F(Desktop, PulseStandsStillWhileAnotherWindowHasTheFocus) {
 // its own and ends normally. That user's second copy is refused with -1 (status 255), shows
 // no window and leaves its state file alone.
 TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
-  if (geteuid() != 0) GTEST_SKIP() << "not root: cannot start a copy as another user";
+  // Starting a copy as another user, giving them folders, and setting up their files beside
+  // theirs (the program's output and sanitizer files) in folders they own.
+  const std::string missing =
+      rights::Missing({CAP_SETUID, CAP_SETGID, CAP_CHOWN, CAP_DAC_OVERRIDE});
+  if (!missing.empty()) GTEST_SKIP() << "cannot start a copy as another user without " << missing;
   const std::string id = std::to_string(kOtherUid);
   ASSERT_EQ(harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
                           "xdotool", "getmouselocation"}),
@@ -90,6 +95,12 @@ TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   KeptStateFile kept(second, StateRecord(3, 4));
   for (const std::string& path : {home, first, second, kept.file(), kept.control()})
     ASSERT_EQ(lchown(path.c_str(), kOtherUid, kOtherUid), 0) << path;
+  for (const std::string& path : {home, first, second})
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
+  // TMPDIR may lie in a folder that only we may enter.
+  if (harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w",
+                    first}) != 0)
+    GTEST_SKIP() << "uid " << kOtherUid << " cannot reach a folder under " << TempRoot();
 
   // Theirs, with rights dropped the way a login has them.
   const auto startTheirs = [&](const std::string& dir) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -70,8 +72,10 @@ inline void BackdateFile(const std::string& path) {
 }
 
 // A state file that a refused copy must leave alone, neither read nor written, nor anything
-// added beside it. A control copy next to it tells whether a read moves the atime on this
-// mount. Both are written and backdated at once.
+// added beside it. The kernel reports every open, read and change in the folder (inotify,
+// whatever the mount options). The atimes say it too where reads move them: a control copy
+// next to it, backdated the same way, tells whether they do on this mount (noatime,
+// relatime's rules); each file is compared with itself, before and after.
 class KeptStateFile {
  public:
   KeptStateFile(const std::string& dir, const std::vector<std::uint8_t>& record)
@@ -81,22 +85,36 @@ class KeptStateFile {
     BackdateFile(file_);
     BackdateFile(control_);
   }
+  ~KeptStateFile() {
+    if (watch_ >= 0) close(watch_);
+  }
+  KeptStateFile(const KeptStateFile&) = delete;
+  KeptStateFile& operator=(const KeptStateFile&) = delete;
   const std::string& file() const { return file_; }
   const std::string& control() const { return control_; }
 
   // The file's times and the folder's entries now, to compare with later.
   void Remember() {
     before_ = TimesOf(file_);
+    controlBefore_ = TimesOf(control_);
     entries_ = FolderEntries(dir_);
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && inotify_add_watch(watch_, dir_.c_str(), IN_ALL_EVENTS) < 0) {
+      close(watch_);
+      watch_ = -1;
+    }
   }
 
   void ExpectUntouched() const {
-    const FileTimes after = TimesOf(file_);  // before our own read below
+    // Before our own reads below.
+    EXPECT_GE(watch_, 0) << "cannot watch " << dir_;
+    EXPECT_EQ(TouchedSinceRemember(), "");
+    const FileTimes after = TimesOf(file_);
     EXPECT_EQ(ReadFileBytes(file_), record_);
     EXPECT_TRUE(SameTime(before_.mtime, after.mtime)) << "the state file was written";
     // A read moves the atime on this mount only if the control file's read does.
     ReadFileBytes(control_);
-    if (!SameTime(TimesOf(control_).atime, before_.atime))
+    if (!SameTime(TimesOf(control_).atime, controlBefore_.atime))
       EXPECT_TRUE(SameTime(before_.atime, after.atime)) << "the state file was read";
     else
       std::fprintf(stderr, "[e2e] reads don't move atime here; read check skipped\n");
@@ -106,7 +124,30 @@ class KeptStateFile {
  private:
   std::string dir_, file_, control_;
   std::vector<std::uint8_t> record_;
-  FileTimes before_;
+  // The files of the folder opened, read or changed, as "name: events" lines.
+  std::string TouchedSinceRemember() const {
+    std::string touched;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while (watch_ >= 0 && (n = read(watch_, buf, sizeof buf)) > 0)
+      for (ssize_t i = 0; i < n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
+        if (ev->len > 0) {
+          touched += ev->name;
+          for (const auto& [bit, what] : {std::pair{IN_OPEN, " opened"}, {IN_ACCESS, " read"},
+                                          {IN_MODIFY, " written"}, {IN_ATTRIB, " changed"},
+                                          {IN_CREATE, " created"}, {IN_DELETE, " removed"},
+                                          {IN_MOVE, " renamed"}, {IN_CLOSE, " closed"}})
+            if (ev->mask & bit) touched += what;
+          touched += "\n";
+        }
+        i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      }
+    return touched;
+  }
+
+  int watch_ = -1;
+  FileTimes before_, controlBefore_;
   std::set<std::string> entries_;
 };
 
@@ -158,7 +199,7 @@ class E2e : public ::testing::Test {
 
   // Escape, as a person presses it; the exit status.
   int EndWithEscape(Program& p) {
-    EXPECT_TRUE(KeyTap("Escape"));
+    EXPECT_TRUE(KeyTap(p, "Escape"));
     const int status = p.Wait(kEndTime);
     EXPECT_NE(status, -1) << "still running after Escape";
     return status;

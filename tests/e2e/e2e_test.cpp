@@ -230,9 +230,10 @@ TEST_F(E2e, WindowHasItsTitleAndAFixedClientArea) {
   ASSERT_TRUE(Xdo({"getwindowname", id}, &name));
   EXPECT_EQ(name, std::string(kTitle) + "\n");
 
+  // The property's bytes: a tool that prints them would escape them outside a UTF-8 locale.
   std::string utf8Name;
-  ASSERT_EQ(e2e::Run({"xprop", "-id", id, "_NET_WM_NAME"}, &utf8Name), 0);
-  EXPECT_EQ(utf8Name, "_NET_WM_NAME(UTF8_STRING) = \"" + std::string(kTitle) + "\"\n");
+  ASSERT_TRUE(WindowTitle(p->window(), &utf8Name));
+  EXPECT_EQ(utf8Name, kTitle);
 
   std::string geometry;
   ASSERT_TRUE(Xdo({"getwindowgeometry", id}, &geometry));
@@ -311,8 +312,15 @@ long QuietAudio(const std::string& file) {
 
 // Non-zero samples written after the offset appear in time. A click reaches the output
 // within a frame and a mixer buffer (about 40 ms); the budget is generous.
-bool SoundAfter(const std::string& file, long offset, Millis within = Millis(3000)) {
-  return WaitUntil([&] { return FirstSoundAfter(file, offset) >= 0; }, within, Millis(20));
+bool SoundAfter(const std::string& file, long offset) {
+  return WaitUntil([&] { return FirstSoundAfter(file, offset) >= 0; }, Millis(3000), Millis(20));
+}
+
+// The output has gone on past the given size by several mixer buffers: a sound that a frame
+// already run has started is in the file by then, however fast the machine.
+bool AudioGoesOnPast(const std::string& file, long size) {
+  constexpr long kBuffers = 44100 / 4 * 4;  // 0.25 s of 16-bit stereo, about ten buffers
+  return WaitUntil([&] { return FileSize(file) >= size + kBuffers; }, kChangeTime, Millis(20));
 }
 
 // The road of one click: the colour panel opens; a click on swatch 5 shows colour 5 in the
@@ -329,7 +337,7 @@ TEST_F(E2e, PickingFrameColourFiveIsShownHeardAndKept) {
   // The press on the button is heard at once.
   long quiet = QuietAudio(p->audioFile());
   ASSERT_GT(quiet, 0) << "no audio output at " << p->audioFile();
-  ASSERT_TRUE(Click(1, kFrameColourButton));
+  ASSERT_TRUE(Click(*p, 1, kFrameColourButton));
   EXPECT_TRUE(SoundAfter(p->audioFile(), quiet)) << "the panel button made no click";
   Screenshot shot;
   ASSERT_TRUE(WaitForScreen([](const Screenshot& s) { return ColourPanelOpen(s, 5); }, kChangeTime,
@@ -337,11 +345,11 @@ TEST_F(E2e, PickingFrameColourFiveIsShownHeardAndKept) {
       << "the colour panel never came to rest open";
   EXPECT_TRUE(FrameShows(shot, 1)) << "opening the panel changed the choice";
   // The frame after the one that shows the panel at rest takes picks.
-  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
+  ASSERT_TRUE(p->WaitFrames(2, kChangeTime));
 
   quiet = QuietAudio(p->audioFile());
   ASSERT_GT(quiet, 0);
-  ASSERT_TRUE(Click(1, ColourCellCentre(5)));
+  ASSERT_TRUE(Click(*p, 1, ColourCellCentre(5)));
   EXPECT_TRUE(WaitForScreen([](const Screenshot& s) { return FrameShows(s, 5) && StripShows(s, 5, 1); },
                             kChangeTime, &shot))
       << "frame " << Describe(shot.at(art::kFrameProbes[0])) << ", strip "
@@ -351,7 +359,7 @@ TEST_F(E2e, PickingFrameColourFiveIsShownHeardAndKept) {
   EXPECT_TRUE(SoundAfter(p->audioFile(), quiet)) << "the pick made no click";
 
   // A right click slides the panel away: its area shows what it showed before it opened.
-  ASSERT_TRUE(Click(3, ColourCellCentre(5)));
+  ASSERT_TRUE(Click(*p, 3, ColourCellCentre(5)));
   EXPECT_TRUE(WaitForScreen(
       [&](const Screenshot& s) { return DifferentPixels(start, s, kColourPanelArea, highlight) == 0; },
       kChangeTime, &shot))
@@ -384,14 +392,14 @@ TEST_F(E2e, PickingVariantsFromTheVariantPanel) {
   auto p = StartShown(dir, &shot);
   ASSERT_FALSE(HasFailure());
 
-  ASSERT_TRUE(Click(1, kVariantButton));
+  ASSERT_TRUE(Click(*p, 1, kVariantButton));
   ASSERT_TRUE(WaitForScreen([](const Screenshot& s) { return VariantPanelOpen(s, 1); }, kChangeTime,
                             &shot))
       << "the variant panel never came to rest open";
-  ASSERT_TRUE(WaitFrames(p->window(), 2, kChangeTime));
+  ASSERT_TRUE(p->WaitFrames(2, kChangeTime));
 
   for (int k : {15, 7}) {
-    ASSERT_TRUE(Click(1, VariantCellCentre(k)));
+    ASSERT_TRUE(Click(*p, 1, VariantCellCentre(k)));
     EXPECT_TRUE(WaitForScreen([k](const Screenshot& s) { return VariantShows(s, k) && StripShows(s, 1, k); },
                               kChangeTime, &shot))
         << "variant " << k << ": picture " << Describe(shot.at(art::kVariantProbe)) << ", strip "
@@ -402,8 +410,10 @@ TEST_F(E2e, PickingVariantsFromTheVariantPanel) {
   // The gap between columns 1 and 2 (x 970..978) on row 1.
   const long quiet = QuietAudio(p->audioFile());
   ASSERT_GT(quiet, 0);
-  ASSERT_TRUE(Click(1, Point{974, VariantCellCentre(1).y}));
-  EXPECT_FALSE(SoundAfter(p->audioFile(), quiet, Millis(600))) << "a click in a gap was heard";
+  ASSERT_TRUE(Click(*p, 1, Point{974, VariantCellCentre(1).y}));
+  // Click returns once frames have run past the press.
+  ASSERT_TRUE(AudioGoesOnPast(p->audioFile(), FileSize(p->audioFile())));
+  EXPECT_LT(FirstSoundAfter(p->audioFile(), quiet), 0) << "a click in a gap was heard";
   ASSERT_TRUE(TakeScreenshot(&shot, nullptr));
   EXPECT_TRUE(VariantShows(shot, 7) && StripShows(shot, 1, 7));
 

@@ -1,4 +1,5 @@
 #include "tests/harness/harness.h"
+#include "lsan_suppressions.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -290,15 +291,20 @@ bool ReadPng(const std::string& path, Screenshot* image, std::string* error) {
 }
 
 bool TakeScreenshot(Screenshot* shot, std::string* error) {
-  const std::string file = "/tmp/tintora-shot-" + std::to_string(getpid()) + ".png";
-  std::string out;
-  const int rc = Run({"import", "-window", "root", "PNG24:" + file}, &out, Millis(10000));
-  if (rc != 0) {
-    if (error) *error = "import failed with status " + std::to_string(rc);
+  // A folder of our own: a leftover of someone else's can't be in the way, and nothing of
+  // ours is left behind, whatever import does.
+  std::string dir = TempRoot() + "/tintora-shot.XXXXXX";
+  if (mkdtemp(&dir[0]) == nullptr) {
+    if (error) *error = "cannot make a folder in " + TempRoot() + ": " + std::strerror(errno);
     return false;
   }
-  const bool ok = ReadPng(file, shot, error);
+  const std::string file = dir + "/shot.png";
+  const int rc = Run({"import", "-window", "root", "PNG24:" + file}, nullptr, Millis(10000));
+  bool ok = rc == 0;
+  if (!ok && error) *error = "import failed with status " + std::to_string(rc);
+  if (ok) ok = ReadPng(file, shot, error);
   unlink(file.c_str());
+  rmdir(dir.c_str());
   return ok;
 }
 
@@ -348,27 +354,44 @@ bool MoveTo(Point p) {
   return Xdo({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)});
 }
 
-// Held for a few frames: the program looks at the buttons once a frame, as a person's
-// click of about a tenth of a second allows.
-constexpr Millis kHold(100);
+namespace {
 
-bool Click(int button, Point p) {
-  if (!MoveTo(p)) return false;
-  if (!Xdo({"mousedown", std::to_string(button)})) return false;
-  std::this_thread::sleep_for(kHold);
-  return Xdo({"mouseup", std::to_string(button)});
+// xdotool returns once the server has taken the press or release. The first picture after
+// that may belong to a frame that read its input before; the frame after it reads it.
+constexpr int kPicturesPerReading = 2;
+constexpr Millis kReadingTime(15000);
+
+}  // namespace
+
+bool Click(Program& program, int button, Point p) {
+  if (program.window() == 0 || !MoveTo(p)) return false;
+  const std::string b = std::to_string(button);
+  const bool held = Xdo({"mousedown", b}) && program.WaitFrames(kPicturesPerReading, kReadingTime);
+  // Released whatever happened, so that no button stays down for the next step.
+  const bool released = Xdo({"mouseup", b});
+  return held && released && program.WaitFrames(kPicturesPerReading, kReadingTime);
 }
 
-bool KeyTap(const std::string& key) {
-  if (!Xdo({"keydown", key})) return false;
-  std::this_thread::sleep_for(kHold);
-  return Xdo({"keyup", key});
+bool KeyTap(Program& program, const std::string& key) {
+  if (program.window() == 0) return false;
+  const bool pressed = Xdo({"keydown", key});
+  const Program::Frames held =
+      pressed ? program.WaitFramesOrEnd(kPicturesPerReading, kReadingTime) : Program::Frames::Stalled;
+  const bool released = Xdo({"keyup", key});
+  if (!pressed || !released || held == Program::Frames::Stalled) return false;
+  return held == Program::Frames::Ended ||
+         program.WaitFramesOrEnd(kPicturesPerReading, kReadingTime) != Program::Frames::Stalled;
 }
 
 // ---- files ----------------------------------------------------------------------------------
 
+std::string TempRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+}
+
 ScratchDir::ScratchDir(const std::string& prefix) {
-  std::string templ = "/tmp/" + prefix + ".XXXXXX";
+  std::string templ = TempRoot() + "/" + prefix + ".XXXXXX";
   if (mkdtemp(&templ[0]) != nullptr) path_ = templ;
 }
 
@@ -459,13 +482,19 @@ Program::Program(const Options& options) : dir_(options.dir) {
               "--clear-groups"};
   }
   o.argv.push_back(options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program);
+  // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours. The file lies
+  // next to the working folder, where another user's copy can read it too; LeakSanitizer
+  // aborts on a suppressions file it can't read.
+  const std::string suppressions = dir_ + ".lsan.supp";
+  const std::string text = kLsanSuppressions;
+  WriteFileBytes(suppressions, std::vector<std::uint8_t>(text.begin(), text.end()));
+  chmod(suppressions.c_str(), 0644);
   o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
   o.cwd = dir_;
   // x11: a missing X server fails at once instead of falling back to offscreen.
   o.env = {{"SDL_VIDEODRIVER", "x11"},
            {"SDL_AUDIODRIVER", options.diskAudio ? "disk" : "dummy"},
-           // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours.
-           {"LSAN_OPTIONS", "suppressions=" TINTORA_HARNESS_LSAN_SUPPRESSIONS}};
+           {"LSAN_OPTIONS", "suppressions=" + suppressions}};
   if (options.diskAudio) o.env.push_back({"SDL_DISKAUDIOFILE", audioFile_});
   o.env.insert(o.env.end(), options.env.begin(), options.env.end());
   o.outFile = dir_ + ".stdout";
@@ -562,8 +591,23 @@ bool WindowsMadeDuring(const std::function<void()>& during, std::vector<std::str
   return true;
 }
 
-bool WaitFrames(unsigned long window, int count, Millis timeout) {
-  return Run({kXHelper, "frames", std::to_string(window), std::to_string(count)}, nullptr, timeout) == 0;
+Program::Frames Program::WaitFramesOrEnd(int count, Millis timeout) {
+  if (window_ == 0) return Frames::Stalled;
+  const int rc = Run({kXHelper, "frames", std::to_string(window_), std::to_string(count)},
+                     nullptr, timeout);
+  // 3: the window went away; the program has ended, or ends, by itself.
+  return rc == 0 ? Frames::Ran : rc == 3 ? Frames::Ended : Frames::Stalled;
+}
+
+bool Program::WaitFrames(int count, Millis timeout) {
+  return WaitFramesOrEnd(count, timeout) == Frames::Ran;
+}
+
+bool WindowTitle(unsigned long window, std::string* title) {
+  std::string out;
+  if (Run({kXHelper, "title", std::to_string(window)}, &out) != 0 || out.empty()) return false;
+  *title = out.substr(0, out.size() - 1);  // its newline
+  return true;
 }
 
 }  // namespace harness

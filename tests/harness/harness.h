@@ -134,12 +134,13 @@ bool WaitUntil(const std::function<bool()>& condition, Millis timeout,
 
 // xdotool with DISPLAY set; false when it failed.
 bool Xdo(const std::vector<std::string>& args, std::string* out = nullptr);
-// Pointer and keys as a person uses them: a press is held for a few frames.
+// The pointer; the program sees where it is at its next frame.
 bool MoveTo(Point p);
-bool Click(int button, Point p);
-bool KeyTap(const std::string& key);
 
-// A folder under /tmp, removed when this object goes (kept, and named, after a failure).
+// The folder for scratch files: $TMPDIR, or /tmp when it is not set.
+std::string TempRoot();
+
+// A folder under TempRoot(), removed when this object goes (kept, and named, after a failure).
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& prefix = "tintora-test");
@@ -186,7 +187,8 @@ enum Word {
 };
 
 // One running copy of the program in its working folder, its window on our X server. Its
-// stdout and stderr go to <dir>.stdout and <dir>.stderr, next to the folder.
+// stdout and stderr go to <dir>.stdout and <dir>.stderr, next to the folder, and its
+// LeakSanitizer suppressions come from <dir>.lsan.supp there.
 class Program {
  public:
   struct Options {
@@ -209,6 +211,11 @@ class Program {
   // program ended first).
   unsigned long FindWindow(Millis timeout);
   unsigned long window() const { return window_; }
+  // Waits until the program has put `count` whole pictures into its window after this call
+  // (found by FindWindow). Between two of them it has run a whole frame, reading its input
+  // once. A held loop (window inactive) presents nothing. False when the pictures did not
+  // come in time or the window went away.
+  bool WaitFrames(int count, Millis timeout);
   int Wait(Millis timeout) { return proc_.Wait(timeout); }
   bool Running() { return proc_.Running(); }
   // What the program wrote to stderr (sanitizer reports land here).
@@ -221,7 +228,17 @@ class Program {
   std::string dir_;
   std::string audioFile_;
   unsigned long window_ = 0;
+  friend bool KeyTap(Program& program, const std::string& key);
+  enum class Frames { Ran, Ended, Stalled };
+  Frames WaitFramesOrEnd(int count, Millis timeout);
 };
+
+// Pointer and keys on the program's window as a person uses them. The program reads the
+// buttons and keys once a frame, so a press is held, and a release lasts, until it has run a
+// whole frame with it: no release and next press ever fall between two of its readings. Click
+// is true when the frames ran after both; KeyTap also when the program ended (Escape).
+bool Click(Program& program, int button, Point p);
+bool KeyTap(Program& program, const std::string& key);
 
 // The window title, UTF-8.
 extern const char kProgramTitle[];
@@ -246,11 +263,9 @@ bool TakeFocusAway(Process* holder);
 bool WindowsMadeDuring(const std::function<void()>& during, std::vector<std::string>* windows,
                        std::string* error);
 
-// Waits until the program has begun at least count - 1 new frames, whatever it draws: it
-// answers a window manager's ping (_NET_WM_PING) each time it reads its events, and it reads
-// them in one burst a frame. Only while its window is active: held inactive, it answers
-// without running frames. False when it stopped answering.
-bool WaitFrames(unsigned long window, int count, Millis timeout);
+// The window's _NET_WM_NAME as stored (UTF-8 bytes), whatever the locale. False when it
+// could not be read.
+bool WindowTitle(unsigned long window, std::string* title);
 
 // The disk audio output: interleaved signed 16-bit samples. Index of the first non-zero
 // sample at or after byteOffset (in samples from the file start), or -1.

@@ -4,25 +4,31 @@
 //   x_helper watch               report every top-level window created or mapped, until
 //                                stdin reaches its end. Prints "ready" once it listens;
 //   x_helper frames <window-id> <count>
-//                                ping the window's client (_NET_WM_PING) count times, each
-//                                after the answer to the last and 4 ms later; fails when an
-//                                answer takes over 10 s or the window takes no pings;
+//                                wait until the window's client has presented count whole
+//                                pictures into it after this call (DAMAGE extension). Ends
+//                                with 0 then, with 3 when the window goes away first, with 1
+//                                when no picture came for 10 s;
+//   x_helper title <window-id>   print the window's _NET_WM_NAME bytes as stored (UTF-8),
+//                                whatever the locale, and a newline;
 //   x_helper focus               take the keyboard focus with a tiny window of our own out
 //                                of sight, as a person clicking into another window does.
 //                                Prints "focused" once the server has the focus there and
 //                                keeps it until stdin reaches its end.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/Xatom.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>  // requests of an extension without its client library
+#include <X11/Xutil.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/damageproto.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -40,57 +46,121 @@ int Close(Display* dpy, Window win) {
   return 0;
 }
 
-// A client answers a ping whenever it reads its events: a program that reads them a few times
-// in a burst once a frame answers pings sent 4 ms apart in different frames.
+// The DAMAGE extension, spoken directly (its client library is not on every machine).
+struct Presented {  // lives in an XEvent; the first four fields as in every XEvent
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window drawable;
+  int width, height;              // the area drawn
+  int windowWidth, windowHeight;  // the window's size
+};
+static_assert(sizeof(Presented) <= sizeof(XEvent), "fits in an XEvent");
+
+Bool WireToPresented(Display* dpy, XEvent* out, xEvent* wire) {
+  const auto* ev = reinterpret_cast<const xDamageNotifyEvent*>(wire);
+  auto* p = reinterpret_cast<Presented*>(out);
+  p->type = ev->type & 0x7f;
+  p->serial = _XSetLastRequestRead(dpy, reinterpret_cast<xGenericReply*>(wire));
+  p->send_event = (ev->type & 0x80) != 0;
+  p->display = dpy;
+  p->drawable = ev->drawable;
+  p->width = ev->area.width;
+  p->height = ev->area.height;
+  p->windowWidth = ev->geometry.width;
+  p->windowHeight = ev->geometry.height;
+  return True;
+}
+
+bool windowGone = false;
+
+int NoteError(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) windowGone = true;
+  return 0;
+}
+
+// Each frame ends with the whole picture put into the window: counting those is counting
+// frames, and between two of them the program has read its input once. Anything smaller
+// (the pointer's sprite, an expose) is not a frame.
 int Frames(Display* dpy, Window win, long count) {
-  const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
-  Atom* list = nullptr;
-  int n = 0;
-  bool takesPings = false;
-  if (XGetWMProtocols(dpy, win, &list, &n) != 0) {
-    for (int i = 0; i < n; ++i) takesPings = takesPings || list[i] == ping;
-    XFree(list);
-  }
-  if (!takesPings) {
-    std::fprintf(stderr, "the window takes no pings\n");
+  int opcode = 0, eventBase = 0, errorBase = 0;
+  if (!XQueryExtension(dpy, "DAMAGE", &opcode, &eventBase, &errorBase)) {
+    std::fprintf(stderr, "the X server has no DAMAGE extension\n");
     return 1;
   }
-  const Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);  // the answer goes to the root window
-  for (long i = 1; i <= count; ++i) {
-    XEvent ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(ping);
-    ev.xclient.data.l[1] = i;  // stands for the timestamp; tells the answers apart
-    ev.xclient.data.l[2] = static_cast<long>(win);
-    XSendEvent(dpy, win, False, NoEventMask, &ev);
-    XFlush(dpy);
+  XSetErrorHandler(NoteError);
+  XESetWireToEvent(dpy, eventBase + XDamageNotify, WireToPresented);
+  LockDisplay(dpy);
+  xDamageQueryVersionReq* version;
+  GetReq(DamageQueryVersion, version);
+  version->reqType = static_cast<CARD8>(opcode);
+  version->damageReqType = X_DamageQueryVersion;
+  version->majorVersion = 1;
+  version->minorVersion = 1;
+  xDamageQueryVersionReply reply;
+  const Status replied = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+  xDamageCreateReq* create;
+  GetReq(DamageCreate, create);
+  create->reqType = static_cast<CARD8>(opcode);
+  create->damageReqType = X_DamageCreate;
+  create->damage = XAllocID(dpy);
+  create->drawable = win;
+  create->level = XDamageReportRawRectangles;
+  UnlockDisplay(dpy);
+  SyncHandle();
+  if (!replied) {
+    std::fprintf(stderr, "the DAMAGE extension did not answer\n");
+    return 1;
+  }
+  XSelectInput(dpy, win, StructureNotifyMask);
+  XSync(dpy, False);
+  for (long seen = 0; seen < count;) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (bool answered = false; !answered;) {
-      while (!answered && XPending(dpy) > 0) {
+    for (bool presented = false; !presented;) {
+      if (windowGone) return 3;
+      while (!presented && XPending(dpy) > 0) {
         XEvent got;
         XNextEvent(dpy, &got);
-        answered = got.type == ClientMessage && got.xclient.message_type == protocols &&
-                   got.xclient.data.l[0] == static_cast<long>(ping) && got.xclient.data.l[1] == i;
+        if (got.type == DestroyNotify && got.xdestroywindow.window == win) return 3;
+        if (got.type == UnmapNotify && got.xunmap.window == win) return 3;
+        const auto* p = reinterpret_cast<const Presented*>(&got);
+        presented = got.type == eventBase + XDamageNotify && p->width == p->windowWidth &&
+                    p->height == p->windowHeight;
       }
-      if (answered) break;
+      if (presented || windowGone) continue;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now()).count();
       if (left <= 0) {
-        std::fprintf(stderr, "no answer to ping %ld\n", i);
+        std::fprintf(stderr, "no picture came for 10 s after %ld\n", seen);
         return 1;
       }
       pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
       poll(&fd, 1, static_cast<int>(left));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    ++seen;
   }
   return 0;
+}
+
+int Title(Display* dpy, Window win) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(dpy, win, XInternAtom(dpy, "_NET_WM_NAME", False), 0,
+                                        1 << 16, False, XInternAtom(dpy, "UTF8_STRING", False),
+                                        &type, &format, &items, &after, &data);
+  const bool ok = status == Success && data != nullptr && format == 8 &&
+                  type == XInternAtom(dpy, "UTF8_STRING", False);
+  if (ok) {
+    std::fwrite(data, 1, items, stdout);
+    std::fputc('\n', stdout);
+  } else {
+    std::fprintf(stderr, "the window has no UTF-8 _NET_WM_NAME\n");
+  }
+  if (data != nullptr) XFree(data);
+  return ok ? 0 : 1;
 }
 
 int Focus(Display* dpy) {
@@ -162,7 +232,9 @@ int Watch(Display* dpy) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s close <window> | watch | frames <window> <count> | focus\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s close <window> | watch | frames <window> <count> | title <window> | focus\n",
+                 argv[0]);
     return 2;
   }
   Display* dpy = XOpenDisplay(nullptr);
@@ -179,6 +251,8 @@ int main(int argc, char** argv) {
     rc = Focus(dpy);
   else if (std::strcmp(argv[1], "frames") == 0 && argc == 4)
     rc = Frames(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atol(argv[3]));
+  else if (std::strcmp(argv[1], "title") == 0 && argc == 3)
+    rc = Title(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   XCloseDisplay(dpy);
   return rc;
 }

@@ -167,7 +167,7 @@ XServer* server;
 constexpr Millis kStepTime(10000);
 // Where nothing of the art that would show a slide's end is intact, there is nothing to look
 // at: the run counts this many frames instead (a slide and a margin), and the saved words tell
-// whether the picks were taken. Presses need no wait: the platform keeps one for the next frame.
+// whether the picks were taken. Clicks wait for the program's frames themselves.
 constexpr int kSlideFrames = 50;
 
 // The panel stands at its open place: the pure middle of the cell reaches back to the cell's
@@ -196,8 +196,8 @@ struct Sign {
 class RunArt {
  public:
   RunArt(const std::map<std::string, Kind>& damage, const std::map<std::string, Bytes>& replaced,
-         unsigned long window)
-      : damage_(damage), replaced_(replaced), window_(window) {}
+         Program* program)
+      : damage_(damage), replaced_(replaced), program_(program) {}
 
   bool Intact(const std::string& file) const { return !damage_.count(file) && !replaced_.count(file); }
 
@@ -214,8 +214,8 @@ class RunArt {
   bool WaitFor(const std::vector<Sign>& signs, const std::string& step, int blindFrames = 0) const {
     const Sign* sign = Visible(signs);
     if (sign == nullptr) {
-      const bool counted = blindFrames == 0 || WaitFrames(window_, blindFrames, kStepTime);
-      EXPECT_TRUE(counted) << step << ": the program stopped answering pings";
+      const bool counted = blindFrames == 0 || program_->WaitFrames(blindFrames, kStepTime);
+      EXPECT_TRUE(counted) << step << ": the program stopped presenting frames";
       return counted;
     }
     if (sign->pointer.x >= 0) MoveTo(sign->pointer);
@@ -232,7 +232,7 @@ class RunArt {
                    const std::string& step) const {
     if (Visible(panelOpen) != nullptr || Visible(picked) == nullptr) {
       WaitFor(panelOpen, step + ", panel open", kSlideFrames);
-      Click(1, cell);
+      Click(*program_, 1, cell);
       WaitFor(picked, step);
       return;
     }
@@ -240,7 +240,7 @@ class RunArt {
     Screenshot shot;
     const bool shown = WaitUntil(
         [&] {
-          Click(1, cell);
+          Click(*program_, 1, cell);
           return WaitForScreen(sign->shows, Millis(300), &shot);
         },
         kStepTime, Millis(0));
@@ -250,7 +250,7 @@ class RunArt {
  private:
   std::map<std::string, Kind> damage_;
   std::map<std::string, Bytes> replaced_;
-  unsigned long window_;
+  Program* program_;
 };
 
 std::string Parts(const std::string& name) { return "cg/parts/" + name; }
@@ -355,32 +355,32 @@ RunResult RunWith(const std::map<std::string, Kind>& damage, const Choice& choic
   long peak = 0;
   auto sample = [&] { peak = std::max(peak, program.PeakResidentKb()); };
   if (result.windowFound) {
-    const RunArt run(damage, replaced, window);
+    const RunArt run(damage, replaced, &program);
     // The colour panel: open it, pick two colours, close it.
     // A press made while the program still loads its art, before its first frame, is lost.
     run.WaitFor(NoPanel(), "first frames", 3);
-    Click(1, kFrameColourButton);
+    Click(program, 1, kFrameColourButton);
     run.PickInPanel(ColourPanelOpen(choice.colour[1]), ColourCellCentre(choice.colour[1]),
                     FrameColourShown(choice.colour[1]), "first colour pick");
     sample();
-    Click(1, ColourCellCentre(choice.colour[2]));
+    Click(program, 1, ColourCellCentre(choice.colour[2]));
     run.WaitFor(FrameColourShown(choice.colour[2]), "second colour pick");
-    Click(3, kRestingPointer);
+    Click(program, 3, kRestingPointer);
     run.WaitFor(NoPanel(), "colour panel closed", kSlideFrames);
     sample();
     // The variant panel likewise.
-    Click(1, kVariantButton);
+    Click(program, 1, kVariantButton);
     run.PickInPanel(VariantPanelOpen(choice.variant[1]), VariantCellCentre(choice.variant[1]),
                     VariantShown(choice.variant[1]), "first variant pick");
-    Click(1, VariantCellCentre(choice.variant[2]));
+    Click(program, 1, VariantCellCentre(choice.variant[2]));
     run.WaitFor(VariantShown(choice.variant[2]), "second variant pick");
-    Click(3, kRestingPointer);
+    Click(program, 3, kRestingPointer);
     run.WaitFor(NoPanel(), "variant panel closed", kSlideFrames);
     // The icon reloads the choice.
-    Click(1, kIconButton);
-    Click(1, kIconButton);
+    Click(program, 1, kIconButton);
+    Click(program, 1, kIconButton);
     sample();
-    KeyTap("Escape");
+    KeyTap(program, "Escape");
   }
   result.status = program.Wait(Millis(15000));
   result.peakKb = peak;
