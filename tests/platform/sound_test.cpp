@@ -131,7 +131,7 @@ TEST_F(PlatformTest, BadSoundHandlesPlayNothing) {
 TEST_F(PlatformTest, SoundsPauseWhileTheWindowIsInactive) {
   constexpr int kFrames = 22050;  // half a second
   constexpr int16_t kLevel = 1000;
-  constexpr auto kHold = std::chrono::milliseconds(300);
+  constexpr int kHeldFrames = 44100 / 4;
   struct Case {
     const char* name;
     Uint8 leave;
@@ -168,7 +168,10 @@ TEST_F(PlatformTest, SoundsPauseWhileTheWindowIsInactive) {
       while (Mix_Paused(channel) != 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      std::this_thread::sleep_for(kHold);
+      // Held until the output has gone on for a quarter second, however busy the machine
+      // is: the audio thread may not run at all in a span of our own.
+      std::error_code error;
+      WaitForAudio(audioFile_, fs::file_size(audioFile_, error), kHeldFrames);
       pausedWhileHeld = Mix_Paused(channel) == 1 && Mix_Playing(channel) == 1;
       heldWhilePaused = !pumped;
       SDL_Event back = WindowEvent(c.back);
@@ -205,7 +208,8 @@ TEST_F(PlatformTest, SoundsPauseWhileTheWindowIsInactive) {
     }
     EXPECT_EQ(sounded, static_cast<size_t>(kFrames));
     EXPECT_EQ(last + 1 - first, sounded + longestGap) << "more than one gap";
-    EXPECT_GE(longestGap, 44100u / 5) << "the sound went on during the hold";
+    // Less the one buffer that may have been mixed before the pause took hold.
+    EXPECT_GE(longestGap, static_cast<size_t>(kHeldFrames - 1024)) << "the sound went on during the hold";
   }
 }
 
