@@ -115,6 +115,14 @@ int Frames(Display* dpy, Window win, long count) {
   }
   XSelectInput(dpy, win, StructureNotifyMask);
   XSync(dpy, False);
+  // The server reports the whole window as damaged when the damage object is made; that is
+  // no picture of the program's. What came before the sync is dropped with it.
+  while (XPending(dpy) > 0) {
+    XEvent got;
+    XNextEvent(dpy, &got);
+    if (got.type == DestroyNotify && got.xdestroywindow.window == win) return 3;
+    if (got.type == UnmapNotify && got.xunmap.window == win) return 3;
+  }
   for (long seen = 0; seen < count;) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (bool presented = false; !presented;) {
