@@ -100,7 +100,7 @@ TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   // TMPDIR may lie in a folder that only we may enter.
   if (harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w",
                     first}) != 0)
-    GTEST_SKIP() << "uid " << kOtherUid << " cannot reach a folder under " << TempRoot();
+    GTEST_SKIP() << "uid " << kOtherUid << " cannot reach a folder under " << scratch::Root();
 
   // Theirs, with rights dropped the way a login has them.
   const auto startTheirs = [&](const std::string& dir) {

@@ -293,9 +293,9 @@ bool ReadPng(const std::string& path, Screenshot* image, std::string* error) {
 bool TakeScreenshot(Screenshot* shot, std::string* error) {
   // A folder of our own: a leftover of someone else's can't be in the way, and nothing of
   // ours is left behind, whatever import does.
-  std::string dir = TempRoot() + "/tintora-shot.XXXXXX";
+  std::string dir = scratch::Root() + "/tintora-shot.XXXXXX";
   if (mkdtemp(&dir[0]) == nullptr) {
-    if (error) *error = "cannot make a folder in " + TempRoot() + ": " + std::strerror(errno);
+    if (error) *error = "cannot make a folder in " + scratch::Root() + ": " + std::strerror(errno);
     return false;
   }
   const std::string file = dir + "/shot.png";
@@ -385,13 +385,8 @@ bool KeyTap(Program& program, const std::string& key) {
 
 // ---- files ----------------------------------------------------------------------------------
 
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
-}
-
 ScratchDir::ScratchDir(const std::string& prefix) {
-  std::string templ = TempRoot() + "/" + prefix + ".XXXXXX";
+  std::string templ = scratch::Root() + "/" + prefix + ".XXXXXX";
   if (mkdtemp(&templ[0]) != nullptr) path_ = templ;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
 #include "tools/sample_art.h"
 
 namespace harness {
@@ -137,10 +138,8 @@ bool Xdo(const std::vector<std::string>& args, std::string* out = nullptr);
 // The pointer; the program sees where it is at its next frame.
 bool MoveTo(Point p);
 
-// The folder for scratch files: $TMPDIR, or /tmp when it is not set.
-std::string TempRoot();
-
-// A folder under TempRoot(), removed when this object goes (kept, and named, after a failure).
+// A folder under scratch::Root() ($TMPDIR, or /tmp), removed when this object goes (kept,
+// and named, after a failure).
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& prefix = "tintora-test");

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/scratch.h"
+
 namespace platform_test {
 
 bool Near(uint32_t actual, uint32_t expected) {
@@ -157,11 +159,8 @@ SDL_Event WindowEvent(Uint8 which) {
 }
 
 void PlatformTest::SetUp() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/tintora_platform_XXXXXX";
-  ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << pattern << ": " << std::strerror(errno);
-  folder_ = pattern;
+  folder_ = scratch::MakeDir("tintora_platform");
+  ASSERT_NE(folder_, "") << "no scratch folder in " << scratch::Root() << ": " << std::strerror(errno);
   previous_ = fs::current_path();
   fs::current_path(folder_);
   audioFile_ = folder_ + "/audio.raw";
