@@ -210,10 +210,11 @@ class Program {
   // program ended first).
   unsigned long FindWindow(Millis timeout);
   unsigned long window() const { return window_; }
-  // Waits until the program has put `count` whole pictures into its window after this call
-  // (found by FindWindow). Between two of them it has run a whole frame, reading its input
-  // once. A held loop (window inactive) presents nothing. False when the pictures did not
-  // come in time or the window went away.
+  // Waits until the program, in its loop, has read the events sent to it before this call
+  // (it answers a ping) and then put `count` whole pictures into its window (found by
+  // FindWindow). Between two of them it has run a whole frame, reading its input once. A
+  // held loop (window inactive) presents nothing. False when the pictures did not come in
+  // time or the window went away.
   bool WaitFrames(int count, Millis timeout);
   int Wait(Millis timeout) { return proc_.Wait(timeout); }
   bool Running() { return proc_.Running(); }

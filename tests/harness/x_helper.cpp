@@ -4,10 +4,11 @@
 //   x_helper watch               report every top-level window created or mapped, until
 //                                stdin reaches its end. Prints "ready" once it listens;
 //   x_helper frames <window-id> <count>
-//                                wait until the window's client has presented count whole
-//                                pictures into it after this call (DAMAGE extension). Ends
-//                                with 0 then, with 3 when the window goes away first, with 1
-//                                when no picture came for 10 s;
+//                                wait until the window's client, running its loop, has
+//                                answered a ping and then presented count whole pictures
+//                                into the window (DAMAGE extension). Ends with 0 then, with
+//                                3 when the window goes away first, with 1 when no answer or
+//                                no picture came for 10 s;
 //   x_helper title <window-id>   print the window's _NET_WM_NAME bytes as stored (UTF-8),
 //                                whatever the locale, and a newline;
 //   x_helper focus               take the keyboard focus with a tiny window of our own out
@@ -80,9 +81,46 @@ int NoteError(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Each frame ends with the whole picture put into the window: counting those is counting
-// frames, and between two of them the program has read its input once. Anything smaller
-// (the pointer's sprite, an expose) is not a frame.
+// Asks the window's client to answer a ping (_NET_WM_PING); the answer goes to the root
+// window. False when the window doesn't take pings.
+bool SendPing(Display* dpy, Window win, long id) {
+  const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+  Atom* list = nullptr;
+  int n = 0;
+  bool takesPings = false;
+  if (XGetWMProtocols(dpy, win, &list, &n) != 0) {
+    for (int i = 0; i < n; ++i) takesPings = takesPings || list[i] == ping;
+    XFree(list);
+  }
+  if (!takesPings) return false;
+  XEvent ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = win;
+  ev.xclient.message_type = protocols;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(ping);
+  ev.xclient.data.l[1] = id;  // stands for the timestamp
+  ev.xclient.data.l[2] = static_cast<long>(win);
+  XSendEvent(dpy, win, False, NoEventMask, &ev);
+  XFlush(dpy);
+  return true;
+}
+
+bool IsPingAnswer(Display* dpy, const XEvent& got, long id) {
+  return got.type == ClientMessage &&
+         got.xclient.message_type == XInternAtom(dpy, "WM_PROTOCOLS", True) &&
+         got.xclient.data.l[0] == static_cast<long>(XInternAtom(dpy, "_NET_WM_PING", True)) &&
+         got.xclient.data.l[1] == id;
+}
+
+// Each frame ends with the whole picture put into the window: counting those counts frames,
+// and between two of them the program has read its input once. Anything smaller (the
+// pointer's sprite, an expose) is not a frame. Nor is every whole picture: the program puts
+// one or two into the window before its loop begins. So the count starts once the program has
+// answered a ping, which it does only in its loop, when it reads its events: whatever reached
+// it before this call is in what its next reading of the input sees.
 int Frames(Display* dpy, Window win, long count) {
   int opcode = 0, eventBase = 0, errorBase = 0;
   if (!XQueryExtension(dpy, "DAMAGE", &opcode, &eventBase, &errorBase)) {
@@ -114,15 +152,15 @@ int Frames(Display* dpy, Window win, long count) {
     return 1;
   }
   XSelectInput(dpy, win, StructureNotifyMask);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);  // where pings are answered
   XSync(dpy, False);
-  // The server reports the whole window as damaged when the damage object is made; that is
-  // no picture of the program's. What came before the sync is dropped with it.
-  while (XPending(dpy) > 0) {
-    XEvent got;
-    XNextEvent(dpy, &got);
-    if (got.type == DestroyNotify && got.xdestroywindow.window == win) return 3;
-    if (got.type == UnmapNotify && got.xunmap.window == win) return 3;
+  if (windowGone) return 3;
+  constexpr long kPingId = 1;
+  if (!SendPing(dpy, win, kPingId)) {
+    std::fprintf(stderr, "the window takes no pings\n");
+    return 1;
   }
+  bool answered = false;
   for (long seen = 0; seen < count;) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (bool presented = false; !presented;) {
@@ -132,15 +170,17 @@ int Frames(Display* dpy, Window win, long count) {
         XNextEvent(dpy, &got);
         if (got.type == DestroyNotify && got.xdestroywindow.window == win) return 3;
         if (got.type == UnmapNotify && got.xunmap.window == win) return 3;
+        if (IsPingAnswer(dpy, got, kPingId)) answered = true;
         const auto* p = reinterpret_cast<const Presented*>(&got);
-        presented = got.type == eventBase + XDamageNotify && p->width == p->windowWidth &&
-                    p->height == p->windowHeight;
+        presented = answered && got.type == eventBase + XDamageNotify &&
+                    p->width == p->windowWidth && p->height == p->windowHeight;
       }
       if (presented || windowGone) continue;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now()).count();
       if (left <= 0) {
-        std::fprintf(stderr, "no picture came for 10 s after %ld\n", seen);
+        std::fprintf(stderr, answered ? "no picture came for 10 s after %ld\n"
+                                      : "no answer to the ping for 10 s\n", seen);
         return 1;
       }
       pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
