@@ -78,10 +78,7 @@ TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   const std::string missing =
       rights::Missing({CAP_SETUID, CAP_SETGID, CAP_CHOWN, CAP_DAC_OVERRIDE});
   if (!missing.empty()) GTEST_SKIP() << "cannot start a copy as another user without " << missing;
-  const std::string id = std::to_string(kOtherUid);
-  ASSERT_EQ(harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
-                          "xdotool", "getmouselocation"}),
-            0)
+  ASSERT_EQ(harness::Run(AsUser(kOtherUid, {"xdotool", "getmouselocation"})), 0)
       << "uid " << kOtherUid << " cannot reach our X server";
 
   Screenshot shot;
@@ -98,8 +95,7 @@ TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   for (const std::string& path : {home, first, second})
     ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
   // TMPDIR may lie in a folder that only we may enter.
-  if (harness::Run({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-w",
-                    first}) != 0)
+  if (harness::Run(AsUser(kOtherUid, {"test", "-w", first})) != 0)
     GTEST_SKIP() << "uid " << kOtherUid << " cannot reach a folder under " << scratch::Root();
 
   // Theirs, with rights dropped the way a login has them.
@@ -117,25 +113,10 @@ TEST_F(Desktop, EachUserRunsOneCopyOnTheDisplay) {
   EXPECT_NE(theirWindow, mine->window());
   EXPECT_TRUE(mine->Running()) << "root's copy ended when another user's started";
 
-  kept.Remember();
-  std::unique_ptr<Program> again;
-  int status = -1;
-  std::vector<std::string> windows;
-  std::string error;
-  ASSERT_TRUE(WindowsMadeDuring(
-      [&] {
-        again = startTheirs(second);
-        status = again->Wait(kEndTime);
-      },
-      &windows, &error))
-      << error;
-  EXPECT_EQ(status, 255) << again->Stderr();
-  EXPECT_TRUE(windows.empty()) << windows.size() << " windows created or mapped, first "
-                               << windows.front();
-  kept.ExpectUntouched();
+  ExpectRefused([&] { return startTheirs(second); }, kept);
 
   ASSERT_TRUE(RequestClose(theirWindow));
-  status = theirs->Wait(kEndTime);
+  const int status = theirs->Wait(kEndTime);
   EXPECT_EQ(status, 0) << theirs->Stderr();
   const std::string theirFile = first + "/" + kStateFile;
   EXPECT_EQ(ReadFileBytes(theirFile).size(), 128u);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -195,6 +196,28 @@ class E2e : public ::testing::Test {
                                              << "\n" << p->Stderr();
     EXPECT_TRUE(WaitForScreen(PictureShown, kStartTime, first)) << "the picture never appeared";
     return p;
+  }
+
+  // A copy that must be refused: started by `start` while another runs, it ends with -1
+  // (status 255) before it creates or maps a window, and leaves the kept state file alone.
+  void ExpectRefused(const std::function<std::unique_ptr<Program>()>& start,
+                     KeptStateFile& kept) {
+    kept.Remember();
+    std::unique_ptr<Program> copy;
+    int status = -1;
+    std::vector<std::string> windows;
+    std::string error;
+    ASSERT_TRUE(WindowsMadeDuring(
+        [&] {
+          copy = start();
+          status = copy->Wait(kEndTime);
+        },
+        &windows, &error))
+        << error;
+    EXPECT_EQ(status, 255) << copy->Stderr();
+    EXPECT_TRUE(windows.empty()) << "windows created or mapped meanwhile: " << windows.size()
+                                 << ", first: " << windows.front();
+    kept.ExpectUntouched();
   }
 
   // Escape, as a person presses it; the exit status.

@@ -159,24 +159,7 @@ TEST_F(E2e, SecondCopyIsRefusedAndTheFirstGoesOn) {
   const auto stored = StateRecord(3, 4);
   const std::string dirB = Folder("second");
   KeptStateFile kept(dirB, stored);
-  kept.Remember();
-
-  std::unique_ptr<Program> second;
-  int status = -1;
-  std::vector<std::string> windows;
-  std::string error;
-  ASSERT_TRUE(WindowsMadeDuring(
-      [&] {
-        second = Start(dirB);
-        status = second->Wait(kEndTime);
-      },
-      &windows, &error))
-      << error;
-
-  EXPECT_EQ(status, 255) << second->Stderr();
-  EXPECT_TRUE(windows.empty()) << "windows created or mapped meanwhile: " << windows.size()
-                               << ", first: " << windows.front();
-  kept.ExpectUntouched();
+  ExpectRefused([&] { return Start(dirB); }, kept);
 
   // The first copy is undisturbed: its picture still pulses, and it still ends normally.
   ASSERT_TRUE(first->Running());

@@ -466,17 +466,21 @@ long FirstSoundAfter(const std::string& audioFile, long byteOffset, long* fileSi
 
 // ---- the program ----------------------------------------------------------------------------
 
+std::vector<std::string> AsUser(int uid, std::vector<std::string> argv, int gid) {
+  std::vector<std::string> as = {"setpriv", "--reuid=" + std::to_string(uid),
+                                 "--regid=" + std::to_string(gid >= 0 ? gid : uid),
+                                 "--clear-groups"};
+  as.insert(as.end(), argv.begin(), argv.end());
+  return as;
+}
+
 Program::Program(const Options& options) : dir_(options.dir) {
   if (options.diskAudio)
     audioFile_ = options.audioFile.empty() ? dir_ + ".audio.raw" : options.audioFile;
   Process::Options o;
-  if (options.uid >= 0) {
-    // setpriv execs the program: the pid stays the program's.
-    const std::string gid = std::to_string(options.gid >= 0 ? options.gid : options.uid);
-    o.argv = {"setpriv", "--reuid=" + std::to_string(options.uid), "--regid=" + gid,
-              "--clear-groups"};
-  }
   o.argv.push_back(options.program.empty() ? TINTORA_HARNESS_PROGRAM : options.program);
+  o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
+  if (options.uid >= 0) o.argv = AsUser(options.uid, o.argv, options.gid);
   // Sanitizer builds: leaks inside libdbus (reached through SDL) are not ours. The file lies
   // next to the working folder, where another user's copy can read it too; LeakSanitizer
   // aborts on a suppressions file it can't read.
@@ -484,7 +488,6 @@ Program::Program(const Options& options) : dir_(options.dir) {
   const std::string text = kLsanSuppressions;
   WriteFileBytes(suppressions, std::vector<std::uint8_t>(text.begin(), text.end()));
   chmod(suppressions.c_str(), 0644);
-  o.argv.insert(o.argv.end(), options.args.begin(), options.args.end());
   o.cwd = dir_;
   // x11: a missing X server fails at once instead of falling back to offscreen.
   o.env = {{"SDL_VIDEODRIVER", "x11"},

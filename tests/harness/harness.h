@@ -83,6 +83,11 @@ class Process {
   std::string pending_;
 };
 
+// The command run as another user, with rights dropped to this uid and gid (-1: the uid's
+// number) and no supplementary groups, the way a login has them. setpriv execs it, so its
+// pid is the command's.
+std::vector<std::string> AsUser(int uid, std::vector<std::string> argv, int gid = -1);
+
 // Runs a command to its end; returns its exit status and, when asked, its stdout.
 int Run(const std::vector<std::string>& argv, std::string* out = nullptr,
         Millis timeout = Millis(10000));

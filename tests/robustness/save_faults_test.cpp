@@ -130,13 +130,6 @@ class SaveFaults : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  // Why the anonymous way of saving can't be proven in this folder, or "".
-  std::string NoAnonymousFiles() const {
-    if (scratch::HasAnonymousFiles(dir_)) return "";
-    return "the file system of " + scratch::Root() +
-           " has no anonymous files (O_TMPFILE); the named way is proven apart";
-  }
-
   void EachStepThatFails(bool named);
   void FailEveryCallInTurn(int way);
 
@@ -231,7 +224,7 @@ void SaveFaults::EachStepThatFails(bool named) {
 }
 
 TEST_F(SaveFaults, EachStepThatFailsLeavesTheOldFileOrTheNewRecordAndNoTemporaryFile) {
-  const std::string why = NoAnonymousFiles();
+  const std::string why = scratch::NoAnonymousFiles(dir_);
   if (!why.empty()) GTEST_SKIP() << why;
   EachStepThatFails(false);
 }
@@ -271,7 +264,7 @@ void SaveFaults::FailEveryCallInTurn(int way) {
 }
 
 TEST_F(SaveFaults, FailingEveryCallOfAnAnonymousFileInTurnNeverLosesTheFile) {
-  const std::string why = NoAnonymousFiles();
+  const std::string why = scratch::NoAnonymousFiles(dir_);
   if (!why.empty()) GTEST_SKIP() << why;
   FailEveryCallInTurn(kAnonymous);
 }

@@ -248,10 +248,8 @@ void SaveKill::KillSavesAtRandom(SavePath path) {
 }  // namespace
 
 TEST_F(SaveKill, AnonymousFileNeverLeavesAShortStateFileOrAnIncompleteOne) {
-  if (!scratch::HasAnonymousFiles(dir_))
-    GTEST_SKIP() << "the file system of " << scratch::Root()
-                 << " has no anonymous files (O_TMPFILE), so this save can't be proven here; "
-                    "the named temporary file's test runs";
+  const std::string why = scratch::NoAnonymousFiles(dir_);
+  if (!why.empty()) GTEST_SKIP() << why;
   KillSavesAtRandom(SavePath::kAnonymous);
 }
 

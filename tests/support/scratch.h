@@ -59,4 +59,11 @@ inline bool HasAnonymousFiles(const std::string& dir) {
   return named;
 }
 
+// Why the anonymous way of saving can't be proven in this folder, for a skip; "" when it can.
+inline std::string NoAnonymousFiles(const std::string& dir) {
+  if (HasAnonymousFiles(dir)) return "";
+  return "the file system of " + Root() +
+         " has no anonymous files (O_TMPFILE); the named temporary file's test runs";
+}
+
 }  // namespace scratch
